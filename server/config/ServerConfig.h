@@ -1,0 +1,97 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "config/RoomConfig.h"
+
+namespace bd::server {
+
+struct ChargeItemConfig {
+  int id = 0;
+  int type = 1;
+  int amount = 0;  // whole dollars
+};
+
+// Everything an operator can set: secrets, rooms, shop, grants and house rules. Loaded from a
+// JSON file, patched by overrides, and the three secrets finally by environment variables
+// (BD_SERVER_AUTH_KEY, BD_ANALYTICS_APP_KEY, BD_ANALYTICS_SECRET_KEY).
+class ServerConfig {
+ public:
+  // Secrets.
+  std::string authKey;
+  std::string analyticsAppKey;
+  std::string analyticsSecretKey;
+
+  // Transport.
+  int threads = 64;
+  std::string publicBaseUrl;  // empty: taken from the request's Host header
+  size_t maxBodyBytes = 64 * 1024;
+  int64_t timestampWindowSeconds = 14 * 3600 + 300;
+  size_t maxParamBytes = 4096;
+  size_t maxParams = 32;
+
+  // Accounts.
+  int64_t tokenLifetimeSeconds = 30LL * 24 * 3600;
+  uint64_t pwhashOpsLimit = 0;  // 0: libsodium's interactive limits
+  size_t pwhashMemLimit = 0;
+  std::string namePrefix = "Player";
+  size_t maxNameLength = 24;
+  int headCount = 7;
+  std::string country;
+  int countryCode = 1;
+  std::string welcomeTitle;
+  std::string welcomeContent;
+
+  // Grants.
+  int64_t newGuestChips = 1000;
+  int64_t newGuestMoneyCents = 0;
+  int64_t loginBonusChips = 200;
+  int dayOffsetHours = 8;
+
+  // House rules.
+  std::vector<std::string> houseNames;
+  int houseScoreMin = 80;
+  int houseScoreMax = 260;
+  int recentScores = 50;
+  int minRecentScores = 5;
+  int resultWaitMaxSeconds = 5;
+  int maxGameSeconds = 180;
+  int scoreDeadlineSeconds = 900;
+  int maxScore = 1000000;
+  int historyLimit = 20;
+  int wheelPrograms = 3;
+  int wheelLayouts = 3;
+  int tutorialRoomId = 1;
+
+  // Version check.
+  int minVersion = 1;
+  int latestVersion = 1;
+  std::string upgradeUrl;
+
+  // Payments.
+  bool sandboxCheckout = true;
+  int paymentStatusWaitSeconds = 5;
+
+  // Analytics.
+  bool analyticsListEnabled = true;
+  nlohmann::ordered_json analyticsInitConf = nlohmann::ordered_json::object();
+
+  std::vector<std::string> notAvailableStates;
+  std::vector<ChargeItemConfig> charge;
+  std::vector<RoomConfig> rooms;
+
+  // Reads `path`, applies `overrides` (a JSON merge patch) and the environment. False with a
+  // reason in `error` when the file or a value is unusable.
+  bool Load(const std::string& path, const nlohmann::json& overrides, std::string* error);
+  // The same from JSON already in memory.
+  bool LoadJson(nlohmann::json document, const nlohmann::json& overrides, std::string* error);
+
+  const RoomConfig* FindRoom(int id) const;
+  const ChargeItemConfig* FindChargeByAmount(int amount) const;
+  const ChargeItemConfig* FindChargeById(int id) const;
+};
+
+}  // namespace bd::server

@@ -1,0 +1,32 @@
+#pragma once
+#include <memory>
+
+#include "app/AppOptions.h"
+#include "engine/core/Engine.h"
+#include "engine/platform/FrontEnd.h"
+#include "engine/platform/PreferenceStore.h"
+#include "engine/platform/SecureStorage.h"
+
+namespace bd {
+
+// The client process: data folder, stores, engine, scenes and the frame loop.
+class App {
+ public:
+  explicit App(AppOptions options);
+  ~App();
+  // Runs until quit, the frame or time limit, or the window closes; returns the exit status.
+  int Run();
+
+ private:
+  bool Init();
+  void Loop();
+
+  AppOptions opts_;
+  std::unique_ptr<engine::PreferenceStore> prefs_;
+  std::unique_ptr<engine::SecureStorage> secure_;
+  std::unique_ptr<engine::Engine> engine_;
+  std::unique_ptr<engine::FrontEnd> frontEnd_;
+  int eventsSubscription_ = 0;
+};
+
+}  // namespace bd

@@ -1,0 +1,40 @@
+#pragma once
+#include <optional>
+#include <string>
+
+namespace bd {
+
+// Command-line options of the client app.
+struct AppOptions {
+  bool headless = false;
+  bool json = false;
+  bool bot = false;
+  bool mute = false;
+  int frames = 0;         // 0: until quit
+  float seconds = 0;      // 0: no game-time limit
+  std::string scene = "LoadingScene";
+  std::optional<int> seed;
+  int games = 0;          // bot: practice games to play in GameScene (0: one, then keep playing)
+  int matches = 1;        // bot: competition matches to play
+  std::optional<int> room;
+  float timeScale = 1;
+  float botSkill = 0.9f;
+  std::string dataDir;
+  std::string assetsDir;
+  std::string server;     // game-server base address; empty: the embedded server
+  std::string analytics;  // analytics back-end base address
+  std::string location = "US";
+  std::string screenshot;
+  int width = 540, height = 960;
+  bool paced = false;     // headless: pace frames to real time
+};
+
+// Parses argv. Returns the options, or an exit status (0 after --help, 2 for bad input) with
+// the message already printed.
+struct ParseResult {
+  std::optional<AppOptions> options;
+  int exitCode = 0;
+};
+ParseResult ParseAppOptions(int argc, char** argv);
+
+}  // namespace bd

@@ -1,0 +1,99 @@
+#pragma once
+#include <any>
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/GameObject.h"
+
+namespace bd::engine {
+
+// The objects of one loaded scene plus per-scene services (the physics world, the canvas, ...).
+class Scene {
+ public:
+  explicit Scene(std::string name);
+  ~Scene();
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+
+  const std::string& name() const { return name_; }
+
+  GameObject* CreateObject(const std::string& name, Transform* parent = nullptr);
+  // Root objects in order.
+  std::vector<GameObject*> RootObjects() const;
+  const std::vector<std::shared_ptr<GameObject>>& Objects() const { return objects_; }
+  // By path from a root ("Canvas/Panel"); only active objects, like the engine's global find.
+  GameObject* Find(std::string_view path) const;
+  template <class T>
+  T* FindObjectOfType() const {
+    for (auto& o : objects_)
+      if (!o->IsDestroying() && o->activeInHierarchy())
+        if (T* c = o->GetComponent<T>()) return c;
+    return nullptr;
+  }
+
+  // Defers Awake of components created inside the scope until it closes, so that a template
+  // recipe or a scene builder can set every designer value first.
+  class AwakeScope {
+   public:
+    explicit AwakeScope(Scene& s) : scene_(s) { ++scene_.awakeDepth_; }
+    ~AwakeScope();
+    AwakeScope(const AwakeScope&) = delete;
+    AwakeScope& operator=(const AwakeScope&) = delete;
+   private:
+    Scene& scene_;
+  };
+
+  // Per-scene services keyed by type; created on first use.
+  template <class T>
+  T& Service() {
+    auto it = services_.find(typeid(T));
+    if (it == services_.end()) it = services_.emplace(typeid(T), std::make_shared<T>(*this)).first;
+    return *std::static_pointer_cast<T>(it->second);
+  }
+  template <class T>
+  T* FindService() const {
+    auto it = services_.find(typeid(T));
+    return it == services_.end() ? nullptr : std::static_pointer_cast<T>(it->second).get();
+  }
+
+  // Frame phases, driven by the engine loop.
+  void RunStarts();
+  void RunUpdates();
+  void RunLateUpdates();
+  void FlushDestroyed();
+  void DestroyAll();
+
+  void MarkDestroy(GameObject* obj);
+  void MarkDestroy(Component* c);
+
+  // Moves an object tree from this scene into another (used for objects that survive loads).
+  void MoveRootTo(GameObject* root, Scene& target);
+
+ private:
+  friend class GameObject;
+  void QueueAwake(Component* c);
+  void FlushAwake();
+  void DestroyNow(GameObject* obj);
+  void DestroyComponentNow(Component* c);
+
+  std::string name_;
+  std::vector<std::shared_ptr<GameObject>> objects_;
+  std::vector<GameObject*> roots_;
+  std::vector<std::weak_ptr<Component>> pendingAwake_;
+  std::vector<GameObject*> pendingDestroy_;
+  std::vector<Component*> pendingDestroyComponents_;
+  std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
+  int awakeDepth_ = 0;
+  bool destroyingAll_ = false;
+};
+
+// Destroys at the end of the frame.
+void Destroy(GameObject* obj);
+void Destroy(Component* c);
+void Destroy(GameObject* obj, float delay);
+
+}  // namespace bd::engine

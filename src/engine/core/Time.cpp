@@ -1,0 +1,16 @@
+#include "engine/core/Time.h"
+
+#include <algorithm>
+
+namespace bd::engine {
+
+Time::State Time::s_{};
+
+void Time::BeginFrame(float realDelta) {
+  s_.unscaledDelta = std::max(0.0f, realDelta);
+  s_.unscaledTime += s_.unscaledDelta;
+  s_.delta = std::min(s_.unscaledDelta, kMaxDelta) * s_.timeScale;
+  s_.time += s_.delta;
+}
+
+}  // namespace bd::engine

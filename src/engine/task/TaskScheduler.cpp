@@ -1,0 +1,157 @@
+#include "engine/task/TaskScheduler.h"
+
+#include <algorithm>
+
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
+
+namespace bd::engine {
+
+TaskScheduler::~TaskScheduler() { Clear(); }
+
+void TaskScheduler::Clear() {
+  for (auto& e : tasks_)
+    if (e.handle) e.handle.destroy();
+  tasks_.clear();
+  timers_.clear();
+}
+
+bool TaskScheduler::Ready(const TaskWait& w) {
+  switch (w.kind) {
+    case TaskWait::Kind::NextFrame: return true;
+    case TaskWait::Kind::ScaledSeconds: return Time::time() >= w.until;
+    case TaskWait::Kind::RealSeconds: return Time::unscaledTime() >= w.until;
+    case TaskWait::Kind::Condition: return !w.condition || w.condition();
+  }
+  return true;
+}
+
+// Resumes one task; true when it has finished.
+bool TaskScheduler::Resume(Entry& e) {
+  auto prevKey = resumingOwner_;
+  auto prevWeak = resumingOwnerWeak_;
+  resumingOwner_ = e.ownerKey;
+  resumingOwnerWeak_ = e.owner;
+  e.handle.resume();
+  resumingOwner_ = prevKey;
+  resumingOwnerWeak_ = prevWeak;
+  return e.handle.done();
+}
+
+TaskId TaskScheduler::Start(Component* owner, Task task) {
+  if (!task.valid() || !owner) return 0;
+  Entry e{nextId_++, owner->weak_from_this(), owner, task.Release()};
+  // Runs at once up to its first wait, as the engine's coroutines do.
+  if (Resume(e)) {
+    e.handle.destroy();
+    return e.id;
+  }
+  tasks_.push_back(e);
+  return e.id;
+}
+
+void TaskScheduler::StartChild(Task::Handle child, std::shared_ptr<bool>) {
+  Entry e{nextId_++, resumingOwnerWeak_, resumingOwner_, child};
+  if (Resume(e)) {
+    e.handle.destroy();
+    return;
+  }
+  tasks_.push_back(e);
+}
+
+void TaskScheduler::Stop(TaskId id) {
+  for (auto& e : tasks_)
+    if (e.id == id && e.handle) {
+      e.handle.destroy();
+      e.handle = {};
+    }
+}
+
+void TaskScheduler::StopAll(const Component* owner) {
+  for (auto& e : tasks_)
+    if (e.ownerKey == owner && e.handle) {
+      e.handle.destroy();
+      e.handle = {};
+    }
+}
+
+void TaskScheduler::Invoke(Component* owner, const std::string& name, std::function<void()> fn, float delay,
+                           float rate) {
+  Timer t;
+  t.owner = owner->weak_from_this();
+  t.ownerKey = owner;
+  t.name = name;
+  t.fn = std::move(fn);
+  t.due = Time::time() + delay;
+  t.rate = rate;
+  timers_.push_back(std::move(t));
+}
+
+void TaskScheduler::After(Handle<GameObject> guard, float delay, std::function<void()> fn, bool realTime) {
+  Timer t;
+  t.ownerKey = nullptr;
+  t.guard = guard;
+  t.guarded = true;
+  t.fn = std::move(fn);
+  t.realTime = realTime;
+  t.due = (realTime ? Time::unscaledTime() : Time::time()) + delay;
+  t.rate = 0;
+  timers_.push_back(std::move(t));
+}
+
+void TaskScheduler::CancelInvoke(const Component* owner, const std::string& name) {
+  for (auto& t : timers_)
+    if (t.ownerKey == owner && (name.empty() || t.name == name)) t.cancelled = true;
+}
+
+bool TaskScheduler::IsInvoking(const Component* owner, const std::string& name) const {
+  return std::any_of(timers_.begin(), timers_.end(), [&](const Timer& t) {
+    return !t.cancelled && t.ownerKey == owner && (name.empty() || t.name == name);
+  });
+}
+
+void TaskScheduler::Tick() {
+  // Tasks started during this tick wait for the next one.
+  size_t n = tasks_.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (!tasks_[i].handle) continue;
+    auto owner = tasks_[i].owner.lock();
+    if (!owner || !owner->IsAlive() || !owner->isActiveAndEnabled()) {
+      tasks_[i].handle.destroy();
+      tasks_[i].handle = {};
+      continue;
+    }
+    if (!Ready(tasks_[i].handle.promise().wait)) continue;
+    Entry e = tasks_[i];
+    if (Resume(e)) {
+      tasks_[i].handle.destroy();
+      tasks_[i].handle = {};
+    }
+  }
+  tasks_.erase(std::remove_if(tasks_.begin(), tasks_.end(), [](const Entry& e) { return !e.handle; }), tasks_.end());
+
+  size_t m = timers_.size();
+  for (size_t i = 0; i < m; ++i) {
+    Timer& t = timers_[i];
+    if (t.cancelled) continue;
+    bool alive = t.guarded ? static_cast<bool>(t.guard) : [&] {
+      auto o = t.owner.lock();
+      return o && o->IsAlive();
+    }();
+    if (!alive) {
+      t.cancelled = true;
+      continue;
+    }
+    float now = t.realTime ? Time::unscaledTime() : Time::time();
+    if (now < t.due) continue;
+    auto fn = t.fn;  // the call may add timers and move the vector
+    if (t.rate > 0) t.due += t.rate;
+    else t.cancelled = true;
+    fn();
+  }
+  timers_.erase(std::remove_if(timers_.begin(), timers_.end(), [](const Timer& t) { return t.cancelled; }),
+                timers_.end());
+}
+
+}  // namespace bd::engine

@@ -1,0 +1,25 @@
+#pragma once
+#include <cstdint>
+
+namespace bd {
+
+// The fixed generator behind every seeded draw. Clients and the game server must agree on it
+// bit for bit, so it is ours (SplitMix64) with our own range reduction, never a std:: distribution.
+class SeededRandom {
+ public:
+  explicit SeededRandom(int32_t seed) : state_(static_cast<uint64_t>(static_cast<uint32_t>(seed))) {}
+
+  // Next 32 random bits: the upper half of the next SplitMix64 output.
+  uint32_t NextBits();
+
+  // Uniform in [min, max): min + floor(bits * (max - min) / 2^32). Returns min when max <= min.
+  int32_t Range(int32_t min, int32_t max);
+
+ private:
+  uint64_t state_;
+};
+
+// The first draw of a fresh generator seeded with `seed`, in [min, max).
+int32_t SeededDraw(int32_t min, int32_t max, int32_t seed);
+
+}  // namespace bd
