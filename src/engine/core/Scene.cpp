@@ -29,7 +29,7 @@ GameObject* Scene::CreateObject(const std::string& name, Transform* parent) {
 std::vector<GameObject*> Scene::RootObjects() const {
   std::vector<GameObject*> out;
   for (GameObject* r : roots_)
-    if (!r->transform()->parent() && !r->IsDestroying()) out.push_back(r);
+    if (!r->transform()->parent() && r->IsAlive()) out.push_back(r);
   return out;
 }
 

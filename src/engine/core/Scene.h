@@ -30,7 +30,7 @@ class Scene {
   template <class T>
   T* FindObjectOfType() const {
     for (auto& o : objects_)
-      if (!o->IsDestroying() && o->activeInHierarchy())
+      if (o->IsAlive() && o->activeInHierarchy())
         if (T* c = o->GetComponent<T>()) return c;
     return nullptr;
   }

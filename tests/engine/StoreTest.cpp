@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "engine/platform/PreferenceStore.h"
+#include "engine/platform/SecureStorage.h"
+
+using namespace bd::engine;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    path = fs::temp_directory_path() / ("bd_store_" + std::to_string(::getpid()) + "_" +
+                                        std::to_string(reinterpret_cast<uintptr_t>(this)));
+    fs::create_directories(path);
+  }
+  ~TempDir() { fs::remove_all(path); }
+  std::string File(const char* n) const { return (path / n).string(); }
+};
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST(PreferenceStoreTest, TypedValuesDefaultsAndReplacement) {
+  TempDir d;
+  PreferenceStore s(d.File("p.db"));
+  EXPECT_EQ(s.GetInt("n", 7), 7);
+  EXPECT_FALSE(s.HasKey("n"));
+  s.SetInt("n", -2147483647 - 1);
+  s.SetFloat("f", 0.1f);
+  s.SetString("t", std::string("a\0b", 3));
+  EXPECT_EQ(s.GetInt("n"), -2147483647 - 1);
+  EXPECT_EQ(s.GetFloat("f"), 0.1f);  // exactly the 32-bit value back
+  EXPECT_EQ(s.GetString("t"), std::string("a\0b", 3));
+  // A key of another type reads as the default.
+  EXPECT_EQ(s.GetInt("t", 5), 5);
+  EXPECT_EQ(s.GetString("n", "x"), "x");
+  s.SetString("n", "now text");
+  EXPECT_EQ(s.GetString("n"), "now text");
+  s.DeleteKey("n");
+  EXPECT_FALSE(s.HasKey("n"));
+}
+
+TEST(PreferenceStoreTest, ValuesSurviveReopen) {
+  TempDir d;
+  {
+    PreferenceStore s(d.File("p.db"));
+    s.SetInt("level", 15);
+  }
+  PreferenceStore s(d.File("p.db"));
+  EXPECT_EQ(s.GetInt("level"), 15);
+}
+
+TEST(PreferenceStoreTest, UnopenablePathThrows) {
+  EXPECT_THROW(PreferenceStore("/nonexistent-dir/x/p.db"), std::runtime_error);
+}
+
+TEST(SecureStorageTest, SealedValuesRoundTripAndNeverAppearInClear) {
+  TempDir d;
+  const std::string secret = "tok-3f9a1c2e7b6d4a8f9e0c1b2a3d4e5f60";
+  {
+    SecureStorage s(d.File("p.db"), d.File("k.key"));
+    s.SetString("token", secret);
+    s.SetInt("pin", 4242);
+    s.SetFloat("f", 2.5f);
+    EXPECT_EQ(s.GetString("token"), secret);
+    EXPECT_EQ(s.GetInt("pin"), 4242);
+    EXPECT_EQ(s.GetFloat("f"), 2.5f);
+    EXPECT_EQ(s.GetInt("token"), std::nullopt);  // wrong type
+    EXPECT_EQ(s.GetString("missing"), std::nullopt);
+  }
+  std::string raw = ReadAll(d.File("p.db")) + ReadAll(d.File("p.db-wal"));
+  EXPECT_EQ(raw.find(secret), std::string::npos);
+  EXPECT_EQ(raw.find("4242"), std::string::npos);
+  EXPECT_EQ(fs::status(d.File("k.key")).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  SecureStorage again(d.File("p.db"), d.File("k.key"));
+  EXPECT_EQ(again.GetString("token"), secret);
+}
+
+TEST(SecureStorageTest, OtherKeyCannotOpenValues) {
+  TempDir d;
+  {
+    SecureStorage s(d.File("p.db"), d.File("k1.key"));
+    s.SetString("token", "abc");
+  }
+  SecureStorage other(d.File("p.db"), d.File("k2.key"));
+  EXPECT_TRUE(other.HasKey("token"));
+  EXPECT_EQ(other.GetString("token"), std::nullopt);
+}
+
+}  // namespace

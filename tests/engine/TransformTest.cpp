@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Scene.h"
+
+using namespace bd::engine;
+
+namespace {
+
+void ExpectNear(Vec2 a, Vec2 b) {
+  EXPECT_NEAR(a.x, b.x, 1e-4f);
+  EXPECT_NEAR(a.y, b.y, 1e-4f);
+}
+
+TEST(TransformTest, WorldPoseFollowsParentChain) {
+  Engine e;
+  Scene& s = *e.Scenes().ActiveScene();
+  auto* wheel = s.CreateObject("wheel");
+  wheel->transform()->SetLocalPosition({0, 2});
+  auto* knife = s.CreateObject("knife", wheel->transform());
+  knife->transform()->SetLocalPosition({0, -1});
+  wheel->transform()->SetLocalRotation(90);
+  // A point below the centre of a wheel turned by 90 degrees counter-clockwise moves to its right.
+  ExpectNear(knife->transform()->position(), {1, 2});
+  EXPECT_FLOAT_EQ(knife->transform()->rotation(), 90);
+  wheel->transform()->SetLocalScale({2, 2});
+  ExpectNear(knife->transform()->position(), {2, 2});
+  ExpectNear(knife->transform()->InverseTransformPoint({2, 2}), {0, 0});
+}
+
+TEST(TransformTest, ReparentKeepsWorldPose) {
+  Engine e;
+  Scene& s = *e.Scenes().ActiveScene();
+  auto* a = s.CreateObject("a");
+  a->transform()->SetLocalPosition({3, 4});
+  a->transform()->SetLocalRotation(30);
+  auto* b = s.CreateObject("b");
+  b->transform()->SetLocalPosition({1, 1});
+  b->transform()->SetLocalRotation(10);
+  b->transform()->SetParent(a->transform());
+  ExpectNear(b->transform()->position(), {1, 1});
+  EXPECT_NEAR(b->transform()->rotation(), 10, 1e-4f);
+  b->transform()->SetParent(nullptr);
+  ExpectNear(b->transform()->position(), {1, 1});
+  // Without keeping the world pose, the local values stay.
+  b->transform()->SetParent(a->transform(), false);
+  ExpectNear(b->transform()->localPosition(), {1, 1});
+}
+
+TEST(TransformTest, ChildPathsAndSiblingOrder) {
+  Engine e;
+  Scene& s = *e.Scenes().ActiveScene();
+  auto* root = s.CreateObject("Canvas");
+  auto* panel = s.CreateObject("Panel", root->transform());
+  auto* btn = s.CreateObject("Button", panel->transform());
+  auto* other = s.CreateObject("Other", root->transform());
+  EXPECT_EQ(root->transform()->Find("Panel/Button"), btn->transform());
+  EXPECT_EQ(root->transform()->Find("Panel/Nope"), nullptr);
+  EXPECT_EQ(s.Find("Canvas/Panel/Button"), btn);
+  EXPECT_EQ(panel->transform()->GetSiblingIndex(), 0);
+  panel->transform()->SetAsLastSibling();
+  EXPECT_EQ(panel->transform()->GetSiblingIndex(), 1);
+  EXPECT_EQ(root->transform()->GetChild(0), other->transform());
+  // Cycles are refused.
+  root->transform()->SetParent(btn->transform());
+  EXPECT_EQ(root->transform()->parent(), nullptr);
+  panel->SetActive(false);
+  EXPECT_EQ(s.Find("Canvas/Panel/Button"), nullptr);  // global find sees active objects only
+}
+
+}  // namespace
