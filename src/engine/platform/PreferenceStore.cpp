@@ -11,13 +11,14 @@ namespace bd::engine {
 namespace {
 PreferenceStore* g_current = nullptr;
 
+// A cached statement, reset for its next use when the scope ends.
 struct Stmt {
-  sqlite3_stmt* s = nullptr;
-  Stmt(sqlite3* db, const std::string& sql) {
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) != SQLITE_OK)
-      throw std::runtime_error(std::string("preference store: ") + sqlite3_errmsg(db));
+  sqlite3_stmt* s;
+  explicit Stmt(sqlite3_stmt* st) : s(st) {}
+  ~Stmt() {
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
   }
-  ~Stmt() { sqlite3_finalize(s); }
 };
 }  // namespace
 
@@ -47,8 +48,19 @@ void PreferenceStore::Open() {
   }
 }
 
+sqlite3_stmt* PreferenceStore::Prepared(const std::string& sql) const {
+  auto it = statements_.find(sql);
+  if (it != statements_.end()) return it->second;
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK)
+    throw std::runtime_error(std::string("preference store: ") + sqlite3_errmsg(db_));
+  statements_.emplace(sql, st);
+  return st;
+}
+
 PreferenceStore::~PreferenceStore() {
   if (g_current == this) g_current = nullptr;
+  for (auto& [sql, st] : statements_) sqlite3_finalize(st);
   sqlite3_close(db_);
 }
 
@@ -56,7 +68,7 @@ void PreferenceStore::SetCurrent(PreferenceStore* s) { g_current = s; }
 PreferenceStore* PreferenceStore::Current() { return g_current; }
 
 std::optional<PreferenceStore::Row> PreferenceStore::Read(const std::string& key) const {
-  Stmt st(db_, "SELECT kind, ival, fval, sval FROM " + table_ + " WHERE key = ?1");
+  Stmt st(Prepared("SELECT kind, ival, fval, sval FROM " + table_ + " WHERE key = ?1"));
   sqlite3_bind_text(st.s, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
   if (sqlite3_step(st.s) != SQLITE_ROW) return std::nullopt;
   Row r;
@@ -70,10 +82,10 @@ std::optional<PreferenceStore::Row> PreferenceStore::Read(const std::string& key
 }
 
 void PreferenceStore::Write(const std::string& key, const Row& r) {
-  Stmt st(db_, "INSERT INTO " + table_ +
-                   " (key, kind, ival, fval, sval) VALUES (?1, ?2, ?3, ?4, ?5) "
-                   "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, ival = excluded.ival, "
-                   "fval = excluded.fval, sval = excluded.sval");
+  Stmt st(Prepared("INSERT INTO " + table_ +
+                    " (key, kind, ival, fval, sval) VALUES (?1, ?2, ?3, ?4, ?5) "
+                    "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, ival = excluded.ival, "
+                    "fval = excluded.fval, sval = excluded.sval"));
   sqlite3_bind_text(st.s, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
   sqlite3_bind_int(st.s, 2, static_cast<int>(r.kind));
   sqlite3_bind_int64(st.s, 3, r.i);
@@ -103,9 +115,24 @@ std::string PreferenceStore::GetString(const std::string& k, const std::string& 
 bool PreferenceStore::HasKey(const std::string& k) const { return Read(k).has_value(); }
 
 void PreferenceStore::DeleteKey(const std::string& k) {
-  Stmt st(db_, "DELETE FROM " + table_ + " WHERE key = ?1");
+  Stmt st(Prepared("DELETE FROM " + table_ + " WHERE key = ?1"));
   sqlite3_bind_text(st.s, 1, k.data(), static_cast<int>(k.size()), SQLITE_TRANSIENT);
   sqlite3_step(st.s);
+}
+
+void PreferenceStore::DeleteKeySecurely(const std::string& k) {
+  // secure_delete zeroes the cell of this row; older copies of it may still lie in free space of
+  // other pages or in log frames, so the file is rebuilt and the log truncated as well.
+  sqlite3_exec(db_, "PRAGMA secure_delete = ON", nullptr, nullptr, nullptr);
+  DeleteKey(k);
+  for (const char* sql : {"VACUUM", "PRAGMA wal_checkpoint(TRUNCATE)"}) {
+    char* err = nullptr;
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+      Log::Write(LogLevel::Error, std::string("preference scrub failed (") + sql + "): " + (err ? err : "?"));
+      sqlite3_free(err);
+    }
+  }
+  sqlite3_exec(db_, "PRAGMA secure_delete = OFF", nullptr, nullptr, nullptr);
 }
 
 void PreferenceStore::DeleteAll() { sqlite3_exec(db_, ("DELETE FROM " + table_).c_str(), nullptr, nullptr, nullptr); }

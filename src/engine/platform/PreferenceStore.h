@@ -1,10 +1,12 @@
 #pragma once
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace bd::engine {
 
@@ -27,6 +29,9 @@ class PreferenceStore {
   std::string GetString(const std::string& key, const std::string& defaultValue = "") const;
   bool HasKey(const std::string& key) const;
   void DeleteKey(const std::string& key);
+  // Deletes the key and scrubs the file: freed space is overwritten and the write-ahead log
+  // emptied, so the old value cannot be read back from the files on disk. Slow; for secrets.
+  void DeleteKeySecurely(const std::string& key);
   void DeleteAll();
 
   // The store the app runs on (set at start-up); PlayerPrefs uses it.
@@ -52,8 +57,11 @@ class PreferenceStore {
 
  private:
   void Open();
+  // Statements are prepared once per store and reused: preparing costs more than the write.
+  sqlite3_stmt* Prepared(const std::string& sql) const;
   std::string path_;
   sqlite3* db_ = nullptr;
+  mutable std::map<std::string, sqlite3_stmt*> statements_;
 };
 
 // Static access to the current store, as game code uses it.
@@ -67,6 +75,7 @@ class PlayerPrefs {
   static std::string GetString(const std::string& k, const std::string& d = "") { return Store().GetString(k, d); }
   static bool HasKey(const std::string& k) { return Store().HasKey(k); }
   static void DeleteKey(const std::string& k) { Store().DeleteKey(k); }
+  static void DeleteKeySecurely(const std::string& k) { Store().DeleteKeySecurely(k); }
   static void DeleteAll() { Store().DeleteAll(); }
 
  private:
