@@ -5,15 +5,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "config/ChargeItemConfig.h"
 #include "config/RoomConfig.h"
 
 namespace bd::server {
-
-struct ChargeItemConfig {
-  int id = 0;
-  int type = 1;
-  int amount = 0;  // whole dollars
-};
 
 // Everything an operator can set: secrets, rooms, shop, grants and house rules. Loaded from a
 // JSON file, patched by overrides, and the three secrets finally by environment variables

@@ -19,18 +19,49 @@ std::string ToHex(const unsigned char* data, size_t size) {
   return out;
 }
 
+// Fetched once: OpenSSL's implicit fetch behind EVP_sha1() and friends takes a global lock on
+// every call, which request threads would otherwise queue on.
+struct FetchedDigest {
+  explicit FetchedDigest(const char* name) : md(EVP_MD_fetch(nullptr, name, nullptr)) {}
+  ~FetchedDigest() { EVP_MD_free(md); }
+  EVP_MD* md;
+};
+
+struct DigestContext {
+  DigestContext() : ctx(EVP_MD_CTX_new()) {}
+  ~DigestContext() { EVP_MD_CTX_free(ctx); }
+  EVP_MD_CTX* ctx;
+};
+
 std::string DigestHex(const EVP_MD* md, std::string_view text) {
+  thread_local DigestContext holder;
+  EVP_MD_CTX* ctx = holder.ctx;
   std::array<unsigned char, EVP_MAX_MD_SIZE> out{};
   unsigned int size = 0;
-  if (EVP_Digest(text.data(), text.size(), out.data(), &size, md, nullptr) != 1) return {};
+  if (md == nullptr || ctx == nullptr || EVP_DigestInit_ex(ctx, md, nullptr) != 1 ||
+      EVP_DigestUpdate(ctx, text.data(), text.size()) != 1 || EVP_DigestFinal_ex(ctx, out.data(), &size) != 1) {
+    return {};
+  }
   return ToHex(out.data(), size);
 }
 
 }  // namespace
 
-std::string Crypto::Sha1Hex(std::string_view text) { return DigestHex(EVP_sha1(), text); }
-std::string Crypto::Md5Hex(std::string_view text) { return DigestHex(EVP_md5(), text); }
-std::string Crypto::Sha256Hex(std::string_view text) { return DigestHex(EVP_sha256(), text); }
+std::string Crypto::Sha1Hex(std::string_view text) {
+  static const FetchedDigest sha1("SHA1");
+  return DigestHex(sha1.md, text);
+}
+
+std::string Crypto::Md5Hex(std::string_view text) {
+  static const FetchedDigest md5("MD5");
+  return DigestHex(md5.md, text);
+}
+
+std::string Crypto::Sha256Hex(std::string_view text) {
+  unsigned char out[crypto_hash_sha256_BYTES];
+  crypto_hash_sha256(out, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+  return ToHex(out, sizeof out);
+}
 
 std::string Crypto::RandomHex(size_t bytes) {
   std::string raw(bytes, '\0');

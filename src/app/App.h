@@ -7,6 +7,10 @@
 #include "engine/platform/PreferenceStore.h"
 #include "engine/platform/SecureStorage.h"
 
+namespace bd::server {
+class GameServer;
+}
+
 namespace bd {
 
 // The client process: data folder, stores, engine, scenes and the frame loop.
@@ -19,6 +23,8 @@ class App {
 
  private:
   bool Init();
+  std::unique_ptr<engine::FrontEnd> MakeFrontEnd();
+  bool ConnectServers();
   void Loop();
 
   AppOptions opts_;
@@ -26,6 +32,7 @@ class App {
   std::unique_ptr<engine::SecureStorage> secure_;
   std::unique_ptr<engine::Engine> engine_;
   std::unique_ptr<engine::FrontEnd> frontEnd_;
+  std::unique_ptr<server::GameServer> server_;
   int eventsSubscription_ = 0;
 };
 

@@ -14,7 +14,7 @@ ParseResult ParseAppOptions(int argc, char** argv) {
   cli.add_flag("--mute", o.mute, "No audio device");
   cli.add_option("--frames", o.frames, "Stop after N frames")->check(CLI::NonNegativeNumber);
   cli.add_option("--seconds", o.seconds, "Stop after S seconds of game time")->check(CLI::NonNegativeNumber);
-  cli.add_option("--scene", o.scene, "First scene")->check(CLI::IsMember({"LoadingScene", "HomeScene", "GameScene"}));
+  cli.add_option("--scene", o.scene, "First scene")->check(CLI::IsMember({"LoadingScene", "HomeScene", "GameScene", "RenderTestScene"}));
   cli.add_option("--seed", o.seed, "Match seed of a practice game");
   cli.add_option("--games", o.games, "Bot: practice games to play back to back")->check(CLI::NonNegativeNumber);
   cli.add_option("--matches", o.matches, "Bot: matches to play through the lobby")->check(CLI::PositiveNumber);

@@ -49,7 +49,8 @@ void SceneManager::DontDestroyOnLoad(GameObject* root) {
   root->scene()->MoveRootTo(root, *persistent_);
 }
 
-std::vector<Scene*> SceneManager::Scenes() const { return {active_.get(), persistent_.get()}; }
+// Objects that survive loads (the process-wide managers) run first in every phase.
+std::vector<Scene*> SceneManager::Scenes() const { return {persistent_.get(), active_.get()}; }
 
 void SceneManager::BeginFrame() { inFrame_ = true; }
 

@@ -37,7 +37,7 @@ class SceneManager {
   Scene& PersistentScene() { return *persistent_; }
   void DontDestroyOnLoad(GameObject* root);
 
-  // Every live scene (active, then persistent).
+  // Every live scene (persistent, then active).
   std::vector<Scene*> Scenes() const;
 
   // Called by the engine loop.

@@ -72,6 +72,10 @@ struct WaitAwaiter {
 WaitAwaiter NextFrame();
 WaitAwaiter WaitForSeconds(float seconds);          // follows the time scale
 WaitAwaiter WaitForSecondsRealtime(float seconds);  // ignores the time scale
+// GCC 12 destroys the temporaries of a co_await expression twice: when the condition captures
+// an owning value (a shared_ptr, a string), name the awaiter first:
+//   auto wait = WaitUntil([p] { return p->done; });
+//   co_await wait;
 WaitAwaiter WaitUntil(std::function<bool()> condition);
 
 }  // namespace bd::engine

@@ -1,0 +1,143 @@
+// Cost of one game-server request: building and signing it, one HTTP exchange on loopback with
+// a reused connection, and the whole client path (create, sign, send, reply envelope, handlers).
+// Run with --benchmark_repetitions=10 to read the medians.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "engine/core/Engine.h"
+#include "engine/http/HttpClient.h"
+#include "engine/platform/Log.h"
+#include "engine/platform/PreferenceStore.h"
+#include "engine/platform/SecureStorage.h"
+#include "http/HttpLib.h"
+#include "net/APIManager.h"
+#include "net/APIRequest.h"
+#include "net/ConstantsTool.h"
+
+using namespace bd;
+
+namespace {
+
+const char* kKey = "Kx7Qm2Vt9Rb4Nc8Lp3Hd6Zs1Wf5Yg0Ja";
+const char* kToken = "3f9a1c2e7b6d4a8f9e0c1b2a3d4e5f60";
+
+// A keep-alive loopback server answering every request with a small success envelope.
+class Loopback {
+ public:
+  Loopback() {
+    server_.set_tcp_nodelay(true);
+    auto reply = [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(R"({"code":0,"data":{"ok":1},"time":1767225600})", "application/json");
+    };
+    server_.Get(".*", reply);
+    server_.Post(".*", reply);
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~Loopback() {
+    server_.stop();
+    thread_.join();
+  }
+  std::string Base() const { return "http://127.0.0.1:" + std::to_string(port_) + "/api/"; }
+
+ private:
+  httplib::Server server_;
+  std::thread thread_;
+  int port_ = 0;
+};
+
+void FillCommon(APIRequest& r) {
+  r.AddParam("udid", "d41d8cd98f00b204e9800998ecf8427e")
+      .AddParam("bundle_id", "com.bladeduel.game")
+      .AddParam("version", "1")
+      .AddParam("timestamp", "1767225600");
+}
+
+void BM_BuildAndSignGet(benchmark::State& state) {
+  ConstantsTool::Apply(nlohmann::ordered_json{{"server_url", "http://127.0.0.1:8080/api/"}});
+  for (auto _ : state) {
+    APIRequest r("game/history", "get", nullptr);
+    FillCommon(r);
+    r.AddParam("type", 1).AddParam("limit", 20);
+    auto http = r.BuildHttpRequest(10, kToken, kKey);
+    benchmark::DoNotOptimize(http.url.data());
+  }
+}
+BENCHMARK(BM_BuildAndSignGet);
+
+void BM_BuildAndSignPost(benchmark::State& state) {
+  ConstantsTool::Apply(nlohmann::ordered_json{{"server_url", "http://127.0.0.1:8080/api/"}});
+  for (auto _ : state) {
+    APIRequest r("game/end", "post", nullptr);
+    FillCommon(r);
+    r.AddParam("game_id", 57).AddParam("score", 150).AddParam(
+        "score_params", R"({"knifeScore":100,"timeScore":20,"liveScore":20,"comboScore":10})");
+    auto http = r.BuildHttpRequest(10, kToken, kKey);
+    benchmark::DoNotOptimize(http.body.data());
+  }
+}
+BENCHMARK(BM_BuildAndSignPost);
+
+// One HTTP exchange through the client, the connection kept between iterations.
+void BM_HttpRoundTripLoopback(benchmark::State& state) {
+  Loopback server;
+  engine::HttpClient client;
+  engine::HttpRequest req;
+  req.url = server.Base() + "message/list?x=1";
+  req.timeoutSeconds = 5;
+  for (auto _ : state) {
+    bool done = false;
+    client.Send(req, [&](const engine::HttpResponse&) { done = true; });
+    while (!done) client.Wait(5);
+  }
+}
+BENCHMARK(BM_HttpRoundTripLoopback)->UseRealTime();
+
+// The whole client path: CreateRequest, common parameters, signing, the transfer task, the reply
+// envelope and the success handlers. The frame loop runs back to back, waiting on the socket.
+void BM_ApiRequestRoundTrip(benchmark::State& state) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("bd_bench_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  {
+    engine::PreferenceStore prefs((dir / "p.db").string());
+    engine::SecureStorage secure((dir / "p.db").string(), (dir / "k").string());
+    engine::PreferenceStore::SetCurrent(&prefs);
+    engine::SecureStorage::SetCurrent(&secure);
+    engine::Log::SetEcho(false);
+    Loopback server;
+    ConstantsTool::Apply(nlohmann::ordered_json{{"server_url", server.Base()}, {"auth_key", kKey}});
+    APIManager::hooks().udid = [] { return std::string("d41d8cd98f00b204e9800998ecf8427e"); };
+    {
+      engine::Engine eng;
+      auto& http = engine::InstallHttp(eng);
+      auto* m = eng.Scenes().ActiveScene()->CreateObject("APIManager")->AddComponent<APIManager>();
+      eng.Step(1.0f / 60.0f);
+      for (auto _ : state) {
+        bool done = false;
+        auto r = m->CreateRequest("game/history", "get");
+        r->AddParam("type", 1).AddParam("limit", 20);
+        r->AddSuccessedHandler([&](const nlohmann::ordered_json&) { done = true; });
+        r->Send(10);
+        while (!done) {
+          if (http.Pending() > 0) http.Wait(5);
+          eng.Step(1.0f / 60.0f);
+        }
+      }
+    }
+    APIManager::ResetHooks();
+    engine::Log::SetEcho(true);
+    engine::SecureStorage::SetCurrent(nullptr);
+    engine::PreferenceStore::SetCurrent(nullptr);
+  }
+  fs::remove_all(dir);
+}
+BENCHMARK(BM_ApiRequestRoundTrip)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

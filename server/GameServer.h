@@ -1,0 +1,42 @@
+#pragma once
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "ServerOptions.h"
+
+namespace bd::server {
+
+class ServerParts;
+
+// The reference game server and analytics back end, runnable in-process: Start listens on its
+// own threads and returns once the port is bound; Stop shuts it down and closes the database.
+class GameServer {
+ public:
+  GameServer();
+  ~GameServer();
+  GameServer(const GameServer&) = delete;
+  GameServer& operator=(const GameServer&) = delete;
+
+  bool Start(const ServerOptions& options);
+  int Port() const { return port_; }
+  void Stop();
+  bool IsRunning() const { return running_; }
+  // Why the last Start failed.
+  const std::string& LastError() const { return lastError_; }
+  // Base address of the game-server operations, e.g. "http://127.0.0.1:8080/api/".
+  std::string ApiBaseUrl() const;
+  std::string AnalyticsBaseUrl() const;
+
+ private:
+  std::unique_ptr<ServerParts> parts_;
+  std::thread listener_;
+  std::string host_;
+  int port_ = 0;
+  std::atomic<bool> running_{false};
+  std::string lastError_;
+};
+
+}  // namespace bd::server

@@ -1,0 +1,53 @@
+#include "accounts/Wallet.h"
+
+#include "db/DatabaseError.h"
+
+namespace bd::server {
+namespace {
+
+void Record(Database& db, int64_t userId, int64_t chips, int64_t cents, const std::string& kind,
+            const std::string& ref, int64_t now) {
+  auto q = db.Prepare(
+      "INSERT INTO ledger(user_id, kind, chips_delta, cents_delta, ref, created_at) VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
+  q->Bind(1, userId).Bind(2, kind).Bind(3, chips).Bind(4, cents).Bind(5, ref).Bind(6, now).Run();
+}
+
+}  // namespace
+
+Balance Wallet::Get(Database& db, int64_t userId) {
+  auto q = db.Prepare("SELECT chips, money_cents FROM users WHERE id = ?1");
+  q->Bind(1, userId);
+  if (!q->Step()) throw DatabaseError("balance of an unknown user");
+  return Balance{q->Int(0), q->Int(1)};
+}
+
+bool Wallet::Debit(Database& db, int64_t userId, int64_t chips, int64_t cents, const std::string& kind,
+                   const std::string& ref, int64_t now) {
+  if (chips < 0 || cents < 0) return false;
+  auto q = db.Prepare(
+      "UPDATE users SET chips = chips - ?2, money_cents = money_cents - ?3 "
+      "WHERE id = ?1 AND chips >= ?2 AND money_cents >= ?3");
+  q->Bind(1, userId).Bind(2, chips).Bind(3, cents).Run();
+  if (db.Changes() != 1) return false;
+  Record(db, userId, -chips, -cents, kind, ref, now);
+  return true;
+}
+
+void Wallet::Credit(Database& db, int64_t userId, int64_t chips, int64_t cents, const std::string& kind,
+                    const std::string& ref, int64_t now) {
+  if (chips < 0 || cents < 0) throw DatabaseError("negative credit");
+  if (chips == 0 && cents == 0) return;
+  auto q = db.Prepare("UPDATE users SET chips = chips + ?2, money_cents = money_cents + ?3 WHERE id = ?1");
+  q->Bind(1, userId).Bind(2, chips).Bind(3, cents).Run();
+  if (db.Changes() != 1) throw DatabaseError("credit to an unknown user");
+  Record(db, userId, chips, cents, kind, ref, now);
+}
+
+nlohmann::ordered_json Wallet::ToJson(const Balance& balance) {
+  nlohmann::ordered_json j;
+  j["money"] = static_cast<double>(balance.cents) / 100.0;
+  j["chips"] = balance.chips;
+  return j;
+}
+
+}  // namespace bd::server

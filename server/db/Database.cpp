@@ -1,0 +1,105 @@
+#include "db/Database.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+
+#include "db/DatabaseError.h"
+
+namespace bd::server {
+
+Database::~Database() { Close(); }
+
+bool Database::Open(const std::string& path, std::string* error) {
+  Close();
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+  if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+    if (error) *error = std::string("cannot open database: ") + (db_ ? sqlite3_errmsg(db_) : path);
+    Close();
+    return false;
+  }
+  try {
+    sqlite3_busy_timeout(db_, 5000);
+    Exec("PRAGMA journal_mode=WAL");
+    Exec("PRAGMA synchronous=NORMAL");
+    Exec("PRAGMA foreign_keys=ON");
+    Exec("PRAGMA wal_autocheckpoint=0");
+    Exec("PRAGMA cache_size=-16384");
+    Exec("PRAGMA temp_store=MEMORY");
+    // WAL is the point: a file that cannot hold it (an in-memory database) is refused.
+    Query mode = Prepare("PRAGMA journal_mode");
+    if (!mode->Step() || mode->Text(0) != "wal") throw DatabaseError("database does not support WAL mode");
+  } catch (const DatabaseError& e) {
+    if (error) *error = e.what();
+    Close();
+    return false;
+  }
+  sqlite3* checkpointConnection = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &checkpointConnection, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) !=
+      SQLITE_OK) {
+    if (error) *error = "cannot open the checkpoint connection";
+    sqlite3_close_v2(checkpointConnection);
+    Close();
+    return false;
+  }
+  sqlite3_busy_timeout(checkpointConnection, 5000);
+  stopCheckpointer_ = false;
+  checkpointer_ = std::thread([this, checkpointConnection] { CheckpointLoop(checkpointConnection); });
+  return true;
+}
+
+void Database::CheckpointLoop(sqlite3* connection) {
+  std::unique_lock<std::mutex> lock(checkpointMutex_);
+  while (!stopCheckpointer_) {
+    checkpointWake_.wait_for(lock, std::chrono::milliseconds(250), [this] { return stopCheckpointer_; });
+    lock.unlock();
+    int logFrames = 0;
+    int copied = 0;
+    sqlite3_wal_checkpoint_v2(connection, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copied);
+    lock.lock();
+  }
+  lock.unlock();
+  sqlite3_wal_checkpoint_v2(connection, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  sqlite3_close_v2(connection);
+}
+
+void Database::Close() {
+  if (checkpointer_.joinable()) {
+    {
+      std::lock_guard<std::mutex> lock(checkpointMutex_);
+      stopCheckpointer_ = true;
+    }
+    checkpointWake_.notify_all();
+    checkpointer_.join();
+  }
+  cache_.clear();
+  if (db_ != nullptr) {
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+  }
+}
+
+Database::Query Database::Prepare(const char* sql) {
+  auto it = cache_.find(sql);
+  if (it == cache_.end()) it = cache_.emplace(sql, std::make_unique<Statement>(db_, sql)).first;
+  return Query(*it->second);
+}
+
+void Database::Exec(const char* sql) {
+  char* message = nullptr;
+  if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+    std::string text = message ? message : "unknown error";
+    sqlite3_free(message);
+    throw DatabaseError("exec failed: " + text);
+  }
+}
+
+void Database::Begin() { Prepare("BEGIN IMMEDIATE")->Run(); }
+void Database::Commit() { Prepare("COMMIT")->Run(); }
+void Database::Rollback() {
+  if (db_ != nullptr && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+int64_t Database::LastInsertId() const { return sqlite3_last_insert_rowid(db_); }
+int Database::Changes() const { return sqlite3_changes(db_); }
+
+}  // namespace bd::server

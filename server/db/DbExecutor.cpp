@@ -1,0 +1,104 @@
+#include "db/DbExecutor.h"
+
+#include <pthread.h>
+
+#include <vector>
+
+#include "db/DatabaseError.h"
+
+namespace bd::server {
+namespace {
+constexpr size_t kMaxBatch = 256;
+}
+
+void DbExecutor::Tx::Undo() { db_.Prepare("ROLLBACK TO job")->Run(); }
+
+void DbExecutor::Start() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (running_) return;
+  running_ = true;
+  stopping_ = false;
+  thread_ = std::thread([this] { Loop(); });
+}
+
+void DbExecutor::Stop() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!running_) return;
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  thread_.join();
+  std::lock_guard<std::mutex> lock(mutex_);
+  running_ = false;
+}
+
+std::string DbExecutor::Run(const Job& job) {
+  Pending pending;
+  pending.job = &job;
+  std::future<void> done = pending.done.get_future();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!running_ || stopping_) throw DatabaseError("the server is stopping");
+    queue_.push_back(&pending);
+  }
+  wake_.notify_one();
+  done.wait();
+  if (pending.error) std::rethrow_exception(pending.error);
+  return std::move(pending.result);
+}
+
+void DbExecutor::Loop() {
+  pthread_setname_np(pthread_self(), "bd-db");
+  std::vector<Pending*> batch;
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+      if (queue_.empty() && stopping_) return;
+      while (!queue_.empty() && batch.size() < kMaxBatch) {
+        batch.push_back(queue_.front());
+        queue_.pop_front();
+      }
+    }
+    {
+      auto dbLock = db_.Lock();
+      bool begun = false;
+      try {
+        db_.Begin();
+        begun = true;
+      } catch (...) {
+        for (Pending* p : batch) p->error = std::current_exception();
+      }
+      if (begun) {
+        Tx tx(db_);
+        for (Pending* p : batch) {
+          try {
+            db_.Prepare("SAVEPOINT job")->Run();
+            try {
+              p->result = (*p->job)(tx);
+              db_.Prepare("RELEASE job")->Run();
+            } catch (...) {
+              p->error = std::current_exception();
+              db_.Prepare("ROLLBACK TO job")->Run();
+              db_.Prepare("RELEASE job")->Run();
+            }
+          } catch (...) {
+            if (!p->error) p->error = std::current_exception();
+          }
+        }
+        try {
+          db_.Commit();
+        } catch (...) {
+          // Nothing of the batch was kept, so no caller may be told otherwise.
+          db_.Rollback();
+          for (Pending* p : batch) p->error = std::current_exception();
+        }
+      }
+    }
+    for (Pending* p : batch) p->done.set_value();
+    batch.clear();
+  }
+}
+
+}  // namespace bd::server

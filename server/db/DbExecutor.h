@@ -1,0 +1,63 @@
+#pragma once
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "db/Database.h"
+
+namespace bd::server {
+
+// Runs request jobs one after another on one thread, many to a transaction ("group commit"):
+// each job gets its own savepoint, the batch is committed once, and only then are the callers
+// answered. One commit and one hand-off per batch instead of per request is what keeps many
+// concurrent clients fast; the order is still strictly one job at a time.
+class DbExecutor {
+ public:
+  // The job's view of its transaction.
+  class Tx {
+   public:
+    explicit Tx(Database& db) : db_(db) {}
+    Database& Db() { return db_; }
+    // Undoes everything this job wrote so far; it may go on writing afterwards.
+    void Undo();
+
+   private:
+    Database& db_;
+  };
+  using Job = std::function<std::string(Tx&)>;
+
+  explicit DbExecutor(Database& db) : db_(db) {}
+  ~DbExecutor() { Stop(); }
+  DbExecutor(const DbExecutor&) = delete;
+  DbExecutor& operator=(const DbExecutor&) = delete;
+
+  void Start();
+  // Finishes what is queued, then ends the thread.
+  void Stop();
+  // The job's result once its batch is committed; rethrows what the job threw (its writes undone).
+  std::string Run(const Job& job);
+
+ private:
+  struct Pending {
+    const Job* job = nullptr;
+    std::string result;
+    std::exception_ptr error;
+    std::promise<void> done;
+  };
+  void Loop();
+
+  Database& db_;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<Pending*> queue_;
+  bool running_ = false;
+  bool stopping_ = false;
+};
+
+}  // namespace bd::server

@@ -1,0 +1,165 @@
+#include "db/Schema.h"
+
+#include <string>
+
+#include "db/DatabaseError.h"
+
+namespace bd::server {
+namespace {
+
+// Step 1: the first schema. Money is integer cents, gold integer chips.
+const char* kStep1 = R"SQL(
+CREATE TABLE users (
+  id INTEGER PRIMARY KEY,
+  created_at INTEGER NOT NULL,
+  name TEXT NOT NULL,
+  head_index INTEGER NOT NULL DEFAULT 0,
+  email TEXT UNIQUE,
+  password_hash TEXT,
+  show_guide INTEGER NOT NULL DEFAULT 1,
+  chips INTEGER NOT NULL DEFAULT 0 CHECK (chips >= 0),
+  money_cents INTEGER NOT NULL DEFAULT 0 CHECK (money_cents >= 0),
+  bonus_day INTEGER NOT NULL DEFAULT -1,
+  language TEXT NOT NULL DEFAULT '',
+  timezone TEXT NOT NULL DEFAULT '',
+  device_info TEXT NOT NULL DEFAULT '',
+  idfa TEXT NOT NULL DEFAULT '',
+  appsflyer_id TEXT NOT NULL DEFAULT '',
+  is_organic INTEGER,
+  organic_media_source TEXT NOT NULL DEFAULT ''
+);
+CREATE TABLE guest_devices (
+  udid TEXT NOT NULL,
+  bundle_id TEXT NOT NULL,
+  user_id INTEGER NOT NULL REFERENCES users(id),
+  PRIMARY KEY (udid, bundle_id)
+);
+CREATE TABLE tokens (
+  token_hash TEXT PRIMARY KEY,
+  user_id INTEGER NOT NULL REFERENCES users(id),
+  expires_at INTEGER NOT NULL
+);
+CREATE INDEX tokens_by_user ON tokens(user_id);
+CREATE TABLE upgrade_reports (
+  id INTEGER PRIMARY KEY,
+  user_id INTEGER NOT NULL REFERENCES users(id),
+  udid TEXT NOT NULL,
+  report TEXT NOT NULL,
+  created_at INTEGER NOT NULL
+);
+CREATE TABLE ledger (
+  id INTEGER PRIMARY KEY,
+  user_id INTEGER NOT NULL REFERENCES users(id),
+  kind TEXT NOT NULL,
+  chips_delta INTEGER NOT NULL,
+  cents_delta INTEGER NOT NULL,
+  ref TEXT NOT NULL,
+  created_at INTEGER NOT NULL
+);
+CREATE INDEX ledger_by_user ON ledger(user_id);
+CREATE TABLE matches (
+  id INTEGER PRIMARY KEY,
+  room_id INTEGER NOT NULL,
+  seed INTEGER NOT NULL,
+  created_at INTEGER NOT NULL,
+  open INTEGER NOT NULL,
+  house_name TEXT,
+  house_head INTEGER,
+  house_score INTEGER,
+  paired_at INTEGER
+);
+CREATE INDEX matches_open ON matches(room_id, open, created_at);
+CREATE TABLE games (
+  id INTEGER PRIMARY KEY,
+  match_id INTEGER NOT NULL REFERENCES matches(id),
+  user_id INTEGER NOT NULL REFERENCES users(id),
+  game_no INTEGER NOT NULL,
+  room_id INTEGER NOT NULL,
+  status INTEGER NOT NULL,
+  score INTEGER,
+  score_params TEXT,
+  game_params TEXT,
+  wheel_mismatch INTEGER NOT NULL DEFAULT 0,
+  win INTEGER NOT NULL DEFAULT 0,
+  forfeit INTEGER NOT NULL DEFAULT 0,
+  settled INTEGER NOT NULL DEFAULT 0,
+  fee_units INTEGER NOT NULL,
+  created_at INTEGER NOT NULL,
+  begun_at INTEGER,
+  ended_at INTEGER,
+  claimed_at INTEGER,
+  UNIQUE (user_id, game_no)
+);
+CREATE INDEX games_by_match ON games(match_id);
+CREATE INDEX games_by_room_score ON games(room_id, ended_at);
+CREATE TABLE orders (
+  id TEXT PRIMARY KEY,
+  user_id INTEGER NOT NULL REFERENCES users(id),
+  kind TEXT NOT NULL,
+  amount_cents INTEGER NOT NULL,
+  status INTEGER NOT NULL,
+  secret_hash TEXT UNIQUE,
+  created_at INTEGER NOT NULL,
+  updated_at INTEGER NOT NULL
+);
+CREATE TABLE messages (
+  id INTEGER PRIMARY KEY,
+  user_id INTEGER NOT NULL REFERENCES users(id),
+  title TEXT NOT NULL,
+  content TEXT NOT NULL,
+  created_at INTEGER NOT NULL,
+  read INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX messages_by_user ON messages(user_id);
+CREATE TABLE profiles (
+  user_id INTEGER PRIMARY KEY REFERENCES users(id),
+  verify_email TEXT NOT NULL DEFAULT '',
+  info TEXT NOT NULL DEFAULT '{}',
+  updated_at INTEGER NOT NULL
+);
+CREATE TABLE replies (
+  id INTEGER PRIMARY KEY,
+  key TEXT NOT NULL UNIQUE,
+  body TEXT NOT NULL,
+  created_at INTEGER NOT NULL
+);
+CREATE TABLE analytics_events (
+  id INTEGER PRIMARY KEY,
+  path TEXT NOT NULL,
+  signature TEXT NOT NULL UNIQUE,
+  fields TEXT NOT NULL,
+  reply TEXT NOT NULL,
+  received_at INTEGER NOT NULL
+);
+)SQL";
+
+const char* kSteps[] = {kStep1};
+
+}  // namespace
+
+int Schema::CurrentVersion(Database& db) {
+  Database::Query q = db.Prepare("PRAGMA user_version");
+  return q->Step() ? static_cast<int>(q->Int(0)) : 0;
+}
+
+void Schema::Migrate(Database& db) {
+  const int current = CurrentVersion(db);
+  if (current > kVersion) {
+    throw DatabaseError("database schema " + std::to_string(current) + " is newer than this server (" +
+                        std::to_string(kVersion) + ")");
+  }
+  for (int step = current; step < kVersion; ++step) {
+    db.Begin();
+    try {
+      db.Exec(kSteps[step]);
+      const std::string setVersion = "PRAGMA user_version=" + std::to_string(step + 1);
+      db.Exec(setVersion.c_str());
+      db.Commit();
+    } catch (...) {
+      db.Rollback();
+      throw;
+    }
+  }
+}
+
+}  // namespace bd::server

@@ -1,0 +1,16 @@
+#pragma once
+#include "db/Database.h"
+
+namespace bd::server {
+
+// Creates the tables and moves an older database file forward, one numbered step at a time.
+// The step reached is kept in SQLite's user_version.
+class Schema {
+ public:
+  static constexpr int kVersion = 1;
+  // Throws DatabaseError; refuses a file written by a newer server.
+  static void Migrate(Database& db);
+  static int CurrentVersion(Database& db);
+};
+
+}  // namespace bd::server

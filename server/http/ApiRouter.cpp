@@ -1,0 +1,238 @@
+#include "http/ApiRouter.h"
+
+#include "accounts/TokenStore.h"
+#include "db/DatabaseError.h"
+#include "http/ApiCode.h"
+#include "http/ApiError.h"
+#include "http/RequestSignature.h"
+#include "util/ServerLog.h"
+#include "util/TextCheck.h"
+
+namespace bd::server {
+namespace {
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The client does not form-encode query values, so only %XX escapes (added by its URI parser)
+// are undone; a '+' stays a '+'.
+std::string PercentDecode(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%') {
+      if (i + 2 >= text.size()) throw ApiError(ApiCode::kBadParameter, "bad escape in query");
+      const int hi = HexValue(text[i + 1]);
+      const int lo = HexValue(text[i + 2]);
+      if (hi < 0 || lo < 0) throw ApiError(ApiCode::kBadParameter, "bad escape in query");
+      out.push_back(static_cast<char>(hi * 16 + lo));
+      i += 2;
+    } else {
+      out.push_back(text[i]);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+ApiRouter::ApiRouter(Database& db, DbExecutor& executor, const ServerConfig& config, std::function<int64_t()> clock)
+    : db_(db), executor_(executor), config_(config), clock_(std::move(clock)) {}
+
+void ApiRouter::Add(const std::string& method, const std::string& path, Endpoint endpoint) {
+  endpoints_[method + " " + path] = std::move(endpoint);
+}
+
+void ApiRouter::Mount(httplib::Server& server, const std::string& base) {
+  const std::string pattern = base + "(.+)";
+  server.Get(pattern, [this](const httplib::Request& req, httplib::Response& res) {
+    Handle(req, res, "GET", req.matches[1].str());
+  });
+  server.Post(pattern, [this](const httplib::Request& req, httplib::Response& res) {
+    Handle(req, res, "POST", req.matches[1].str());
+  });
+}
+
+std::string ApiRouter::EnvelopeText(int code, const std::string& message, const Json* data, int64_t now) {
+  Json j;
+  j["code"] = code;
+  j["message"] = message;
+  if (data != nullptr) j["data"] = *data;
+  j["time"] = now;
+  return j.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+void ApiRouter::Handle(const httplib::Request& req, httplib::Response& res, const std::string& method,
+                       const std::string& path) {
+  // Every answer is HTTP 200 with a JSON envelope: the client reads any other status as a lost
+  // connection, while a code tells it what went wrong.
+  res.set_content(Answer(req, method, path), "application/json");
+}
+
+std::string ApiRouter::Answer(const httplib::Request& req, const std::string& method, const std::string& path) {
+  int64_t now = clock_();
+  try {
+    auto found = endpoints_.find(method + " " + path);
+    if (found == endpoints_.end()) throw ApiError(ApiCode::kUnknownOperation, "unknown operation " + method + " " + path);
+    const Endpoint& endpoint = found->second;
+
+    std::map<std::string, std::string> params = ParseParams(req, method);
+    CheckParams(params);
+
+    const std::string token = req.get_header_value("authorization");
+    if (token.size() > 256) throw ApiError(ApiCode::kBadParameter, "authorization is too long");
+    const std::string signature = params["signature"];
+    if (!RequestSignature::Verify(params, token, config_.authKey, signature)) {
+      throw ApiError(ApiCode::kBadSignature, "bad signature");
+    }
+    const int64_t stamp = *TextCheck::ParseInt(params["timestamp"]);
+    if (stamp < now - config_.timestampWindowSeconds || stamp > now + config_.timestampWindowSeconds) {
+      throw ApiError(ApiCode::kStaleTimestamp, "time stamp outside the accepted window");
+    }
+
+    RequestContext ctx(db_, std::move(params), now);
+    ctx.SetToken(token);
+    ctx.SetBaseUrl(BaseUrlFor(req));
+    if (endpoint.prepare) {
+      // The slow part runs outside the database thread, so it needs the caller first.
+      if (endpoint.auth) {
+        std::optional<int64_t> user;
+        {
+          auto lock = db_.Lock();
+          user = TokenStore::Lookup(db_, token, now);
+        }
+        if (!user) throw ApiError(ApiCode::kInvalidToken, "login token missing, unknown or expired");
+        ctx.SetUserId(*user);
+      }
+      endpoint.prepare(ctx);
+      // A prepare step may have waited; the operation runs at the time it really runs.
+      now = clock_();
+      ctx.SetNow(now);
+    }
+
+    // Same operation, same signature: the client's retry of a lost reply. It gets the first reply.
+    const std::string replayKey = method + " " + path + " " + signature;
+    return executor_.Run([&](DbExecutor::Tx& tx) -> std::string {
+      {
+        auto q = db_.Prepare("SELECT body FROM replies WHERE key = ?1");
+        q->Bind(1, replayKey);
+        if (q->Step()) return q->Text(0);
+      }
+      if (endpoint.auth && !endpoint.prepare) {
+        const std::optional<int64_t> user = TokenStore::Lookup(db_, token, now);
+        // Not an answer to the operation, so not kept for replays.
+        if (!user) return EnvelopeText(ApiCode::kInvalidToken, "login token missing, unknown or expired", nullptr, now);
+        ctx.SetUserId(*user);
+      }
+      std::string body;
+      try {
+        const Json data = endpoint.execute(ctx);
+        body = EnvelopeText(ApiCode::kOk, "ok", &data, now);
+      } catch (const ApiError& e) {
+        // The refusal is the answer: undo whatever the operation began, keep the reply.
+        tx.Undo();
+        body = EnvelopeText(e.Code(), e.what(), nullptr, now);
+      }
+      auto store = db_.Prepare("INSERT INTO replies(key, body, created_at) VALUES(?1, ?2, ?3)");
+      store->Bind(1, replayKey).Bind(2, body).Bind(3, now).Run();
+      if (++storedReplies_ % 2048 == 0) PruneReplies(now);
+      return body;
+    });
+  } catch (const ApiError& e) {
+    return EnvelopeText(e.Code(), e.what(), nullptr, now);
+  } catch (const DatabaseError& e) {
+    ServerLog::Error(std::string("storage failure on ") + path + ": " + e.what());
+    return EnvelopeText(ApiCode::kInternalError, "internal error", nullptr, now);
+  } catch (const std::exception& e) {
+    ServerLog::Error(std::string("failure on ") + path + ": " + e.what());
+    return EnvelopeText(ApiCode::kInternalError, "internal error", nullptr, now);
+  }
+}
+
+std::map<std::string, std::string> ApiRouter::ParseParams(const httplib::Request& req, const std::string& method) const {
+  std::map<std::string, std::string> params;
+  auto put = [&](std::string name, std::string value) {
+    if (!TextCheck::IsParamName(name)) throw ApiError(ApiCode::kBadParameter, "bad parameter name");
+    if (params.size() >= config_.maxParams) throw ApiError(ApiCode::kBadParameter, "too many parameters");
+    if (!params.emplace(std::move(name), std::move(value)).second) {
+      throw ApiError(ApiCode::kBadParameter, "parameter given twice");
+    }
+  };
+  if (method == "GET") {
+    const size_t q = req.target.find('?');
+    if (q == std::string::npos) return params;
+    std::string_view query(req.target);
+    query.remove_prefix(q + 1);
+    while (!query.empty()) {
+      const size_t amp = query.find('&');
+      const std::string_view pair = query.substr(0, amp);
+      query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
+      if (pair.empty()) continue;
+      const size_t eq = pair.find('=');
+      if (eq == std::string_view::npos) throw ApiError(ApiCode::kBadParameter, "query pair without '='");
+      put(PercentDecode(pair.substr(0, eq)), PercentDecode(pair.substr(eq + 1)));
+    }
+    return params;
+  }
+  Json body = Json::parse(req.body, nullptr, false);
+  if (body.is_discarded() || !body.is_object()) throw ApiError(ApiCode::kBadBody, "body is not a JSON object");
+  for (auto& [name, value] : body.items()) {
+    if (!value.is_string()) throw ApiError(ApiCode::kBadBody, "every body member must be a text");
+    put(name, value.get<std::string>());
+  }
+  return params;
+}
+
+void ApiRouter::CheckParams(const std::map<std::string, std::string>& params) const {
+  for (const auto& [name, value] : params) {
+    if (value.size() > config_.maxParamBytes) throw ApiError(ApiCode::kBadParameter, "parameter " + name + " is too long");
+    if (!TextCheck::IsValidUtf8(value)) throw ApiError(ApiCode::kBadParameter, "parameter " + name + " is not UTF-8");
+  }
+  auto need = [&](const char* name, size_t maxBytes) {
+    auto it = params.find(name);
+    if (it == params.end() || it->second.empty() || it->second.size() > maxBytes) {
+      throw ApiError(ApiCode::kBadParameter, std::string("missing or bad parameter ") + name);
+    }
+    return it->second;
+  };
+  need("udid", 128);
+  need("bundle_id", 128);
+  need("version", 16);
+  if (!TextCheck::ParseInt(need("timestamp", 18))) throw ApiError(ApiCode::kBadParameter, "timestamp is not a number");
+  const auto sig = params.find("signature");
+  if (sig == params.end() || !TextCheck::IsLowerHex(sig->second, 40)) throw ApiError(ApiCode::kBadSignature, "bad signature");
+}
+
+std::string ApiRouter::BaseUrlFor(const httplib::Request& req) const {
+  if (!config_.publicBaseUrl.empty()) return config_.publicBaseUrl;
+  std::string host = req.get_header_value("Host");
+  bool usable = !host.empty() && host.size() <= 255;
+  for (char c : host) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                    c == '-' || c == ':' || c == '[' || c == ']';
+    usable = usable && ok;
+  }
+  if (!usable) host = req.local_addr + ":" + std::to_string(req.local_port);
+  return "http://" + host;
+}
+
+void ApiRouter::PruneReplies(int64_t now) {
+  // A retry can only pass the time-stamp check while its stamp is inside the window, so a
+  // stored reply older than twice the window can never be asked for again. Caller holds the lock.
+  try {
+    // Rows are numbered in arrival order, so everything before the first young row is old.
+    auto q = db_.Prepare(
+        "DELETE FROM replies WHERE id < COALESCE((SELECT id FROM replies WHERE created_at >= ?1 ORDER BY id LIMIT 1), "
+        "(SELECT MAX(id) + 1 FROM replies))");
+    q->Bind(1, now - 2 * config_.timestampWindowSeconds - 600).Run();
+    TokenStore::PruneExpired(db_, now);
+  } catch (const DatabaseError& e) {
+    ServerLog::Warn(std::string("pruning stored replies failed: ") + e.what());
+  }
+}
+
+}  // namespace bd::server

@@ -1,0 +1,59 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <unordered_map>
+
+#include <nlohmann/json.hpp>
+
+#include "config/ServerConfig.h"
+#include "db/Database.h"
+#include "db/DbExecutor.h"
+#include "http/HttpLib.h"
+#include "http/RequestContext.h"
+
+namespace bd::server {
+
+// The game server's request layer: parses GET queries and POST JSON bodies, checks the
+// signature, the time stamp and the login token, answers a repeated signature with the stored
+// reply of the first, runs the operation in one transaction and wraps its data in the envelope.
+class ApiRouter {
+ public:
+  using Json = nlohmann::ordered_json;
+  struct Endpoint {
+    bool auth = true;
+    // Optional slow part that runs without the database lock (password hashing, waiting).
+    std::function<void(RequestContext&)> prepare;
+    // The operation itself; runs inside one transaction and returns the reply's "data".
+    std::function<Json(RequestContext&)> execute;
+  };
+
+  ApiRouter(Database& db, DbExecutor& executor, const ServerConfig& config, std::function<int64_t()> clock);
+
+  void Add(const std::string& method, const std::string& path, Endpoint endpoint);
+  // Serves every registered operation under `base` ("/api/").
+  void Mount(httplib::Server& server, const std::string& base);
+
+  static std::string EnvelopeText(int code, const std::string& message, const Json* data, int64_t now);
+
+ private:
+  void Handle(const httplib::Request& req, httplib::Response& res, const std::string& method,
+              const std::string& path);
+  std::string Answer(const httplib::Request& req, const std::string& method, const std::string& path);
+  std::map<std::string, std::string> ParseParams(const httplib::Request& req, const std::string& method) const;
+  void CheckParams(const std::map<std::string, std::string>& params) const;
+  std::string BaseUrlFor(const httplib::Request& req) const;
+  // Every so many stored replies; caller holds the database lock.
+  void PruneReplies(int64_t now);
+
+  Database& db_;
+  DbExecutor& executor_;
+  const ServerConfig& config_;
+  std::function<int64_t()> clock_;
+  std::unordered_map<std::string, Endpoint> endpoints_;
+  std::atomic<uint64_t> storedReplies_{0};
+};
+
+}  // namespace bd::server

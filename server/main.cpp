@@ -1,0 +1,41 @@
+// bladeduel-server: the reference game server and analytics back end.
+#include <csignal>
+#include <cstdio>
+
+#include <CLI/CLI.hpp>
+
+#include "GameServer.h"
+
+int main(int argc, char** argv) {
+  bd::server::ServerOptions options;
+  options.host = "0.0.0.0";
+  options.port = 8080;
+  CLI::App app{"Bladeduel reference game server and analytics back end"};
+  app.add_option("--port", options.port, "TCP port (0: any free port)")->check(CLI::Range(0, 65535));
+  app.add_option("--host", options.host, "address to listen on");
+  app.add_option("--db", options.dbPath, "SQLite database file (created if missing)");
+  app.add_option("--config", options.configPath, "JSON config: secrets, rooms, shop, grants, house rules");
+  app.add_flag("--maintenance", options.maintenance, "answer every request with code 1 (maintenance)");
+  app.add_flag("--quiet", options.quiet, "log warnings and errors only");
+  CLI11_PARSE(app, argc, argv);
+
+  // Signals are taken by sigwait on this thread, so block them before any server thread exists.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+  bd::server::GameServer server;
+  if (!server.Start(options)) {
+    std::fprintf(stderr, "bladeduel-server: %s\n", server.LastError().c_str());
+    return 1;
+  }
+  std::printf("bladeduel-server listening on %s:%d\n", options.host.c_str(), server.Port());
+  std::fflush(stdout);
+  int received = 0;
+  sigwait(&signals, &received);
+  std::fprintf(stderr, "bladeduel-server: signal %d, shutting down\n", received);
+  server.Stop();
+  return 0;
+}

@@ -1,0 +1,21 @@
+#pragma once
+#include <string>
+
+#include "config/RoomConfig.h"
+#include "config/ServerConfig.h"
+#include "db/Database.h"
+
+namespace bd::server {
+
+// The rival the house puts in when nobody joins: a name and head from the config and a score
+// drawn from the room's recent real scores (or the room's range while there are too few).
+class HouseRival {
+ public:
+  std::string name;
+  int headIndex = 0;
+  int score = 0;
+
+  static HouseRival Draw(Database& db, const ServerConfig& config, const RoomConfig& room);
+};
+
+}  // namespace bd::server

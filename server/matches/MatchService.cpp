@@ -1,0 +1,274 @@
+#include "matches/MatchService.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "accounts/Wallet.h"
+#include "http/ApiCode.h"
+#include "http/ApiError.h"
+#include "matches/HouseRival.h"
+#include "matches/MatchStore.h"
+#include "matches/MatchView.h"
+#include "matches/Settlement.h"
+#include "util/Crypto.h"
+#include "util/SeededRandom.h"
+#include "util/ServerLog.h"
+#include "util/TextCheck.h"
+
+namespace bd::server {
+namespace {
+constexpr int64_t kMaxGameNo = 2000000000;
+}
+
+MatchService::MatchService(const ServerConfig& config, std::function<int64_t()> clock)
+    : config_(config), clock_(std::move(clock)) {}
+
+void MatchService::Register(ApiRouter& router) {
+  router.Add("POST", "game/match/begin", {true, nullptr, [this](RequestContext& c) { return MatchBegin(c); }});
+  router.Add("POST", "game/match/end",
+             {true, [this](RequestContext& c) { WaitForRival(c); }, [this](RequestContext& c) { return MatchResult(c); }});
+  router.Add("POST", "game/begin", {true, nullptr, [this](RequestContext& c) { return GameBegin(c); }});
+  router.Add("POST", "game/end", {true, nullptr, [this](RequestContext& c) { return GameEnd(c); }});
+  router.Add("GET", "game/info", {true, nullptr, [this](RequestContext& c) { return GameInfo(c); }});
+  router.Add("POST", "game/claim", {true, nullptr, [this](RequestContext& c) { return Claim(c); }});
+  router.Add("POST", "game/give_up", {true, nullptr, [this](RequestContext& c) { return GiveUp(c); }});
+  router.Add("GET", "game/history", {true, nullptr, [this](RequestContext& c) { return History(c); }});
+}
+
+void MatchService::Stop() {
+  stopping_ = true;
+  NotifyPairing();
+}
+
+void MatchService::NotifyPairing() {
+  {
+    std::lock_guard<std::mutex> lock(waitMutex_);
+    ++pairingGeneration_;
+  }
+  pairingChanged_.notify_all();
+}
+
+GameRow MatchService::CurrentGame(RequestContext& ctx, MatchState* stateOut) {
+  const int64_t gameNo = ctx.Int("game_id", 1, kMaxGameNo);
+  std::optional<GameRow> game = MatchStore::LoadGame(ctx.Db(), ctx.UserId(), gameNo);
+  if (!game) throw ApiError(ApiCode::kUnknownGame, "no such game");
+  MatchState state = Settlement::Refresh(ctx.Db(), config_, game->matchId, ctx.Now());
+  const GameRow* fresh = state.Game(game->id);
+  GameRow current = fresh ? *fresh : *game;
+  if (stateOut) *stateOut = std::move(state);
+  return current;
+}
+
+MatchService::Json MatchService::View(RequestContext& ctx, const GameRow& game) {
+  return View(ctx, Settlement::Refresh(ctx.Db(), config_, game.matchId, ctx.Now()), game);
+}
+
+MatchService::Json MatchService::View(RequestContext& ctx, const MatchState& state, const GameRow& game) {
+  return MatchView::Build(ctx.Db(), config_, state, game, ctx.Now());
+}
+
+MatchService::Json MatchService::MatchBegin(RequestContext& ctx) {
+  Database& db = ctx.Db();
+  ctx.Int("type", 0, 1000);
+  // The client sends its copy of the room; only the id is taken, the terms are the server's.
+  const Json room = Json::parse(ctx.Text("room_params", 4096), nullptr, false);
+  if (room.is_discarded() || !room.is_object() || !room.contains("id") || !room["id"].is_number_integer()) {
+    throw ApiError(ApiCode::kBadParameter, "room_params must be a room record with an id");
+  }
+  const RoomConfig* config = config_.FindRoom(room["id"].get<int>());
+  if (config == nullptr) throw ApiError(ApiCode::kUnknownRoom, "no such room");
+
+  const int64_t fee = config->FeeUnits();
+  const int64_t feeChips = config->FeeInMoney() ? 0 : fee;
+  const int64_t feeCents = config->FeeInMoney() ? fee : 0;
+  const int64_t now = ctx.Now();
+
+  int64_t matchId = 0;
+  if (config->houseWaitSeconds > 0) {
+    if (auto open = MatchStore::FindJoinable(db, config->id, ctx.UserId(), now - config->houseWaitSeconds)) {
+      matchId = open->id;
+      MatchStore::ClosePairing(db, matchId, now);
+    }
+  }
+  const bool joined = matchId != 0;
+  if (!joined) {
+    matchId = MatchStore::InsertMatch(db, config->id, Crypto::RandomSeed(), now, config->houseWaitSeconds > 0);
+    if (config->houseWaitSeconds == 0) {
+      const HouseRival rival = HouseRival::Draw(db, config_, *config);
+      MatchStore::SetHouseRival(db, matchId, rival.name, rival.headIndex, rival.score, now);
+    }
+  }
+
+  GameRow game;
+  game.matchId = matchId;
+  game.userId = ctx.UserId();
+  game.gameNo = MatchStore::NextGameNo(db, ctx.UserId(), config->id == config_.tutorialRoomId);
+  game.roomId = config->id;
+  game.status = GameRow::kBegun;
+  game.feeUnits = fee;
+  game.createdAt = now;
+  game.id = MatchStore::InsertGame(db, game);
+  if (!Wallet::Debit(db, ctx.UserId(), feeChips, feeCents, "match_fee", "game:" + std::to_string(game.id), now)) {
+    throw ApiError(ApiCode::kInsufficientBalance, "balance does not cover the entry fee");
+  }
+  if (joined) NotifyPairing();
+
+  Json data;
+  data["info"] = View(ctx, game);
+  data["balance"] = Wallet::ToJson(Wallet::Get(db, ctx.UserId()));
+  return data;
+}
+
+void MatchService::WaitForRival(RequestContext& ctx) {
+  // The match result names the rival. While the room's wait for another player is still running
+  // (and shorter than the cap), hold the answer until someone joins or the house steps in.
+  const auto param = ctx.Params().find("game_id");
+  if (param == ctx.Params().end()) return;
+  const std::optional<int64_t> parsed = TextCheck::ParseInt(param->second);
+  if (!parsed || *parsed <= 0) return;
+  const int64_t gameNo = *parsed;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(config_.resultWaitMaxSeconds);
+  Database& db = ctx.Db();
+  while (!stopping_) {
+    uint64_t generation = 0;
+    {
+      std::lock_guard<std::mutex> lock(waitMutex_);
+      generation = pairingGeneration_;
+    }
+    int64_t waitSeconds = 0;
+    {
+      auto lock = db.Lock();
+      std::optional<GameRow> game = MatchStore::LoadGame(db, ctx.UserId(), gameNo);
+      if (!game) return;
+      std::optional<MatchRow> match = MatchStore::LoadMatch(db, game->matchId);
+      const RoomConfig* room = match ? config_.FindRoom(match->roomId) : nullptr;
+      if (!match || !match->open || room == nullptr) return;
+      waitSeconds = match->createdAt + room->houseWaitSeconds - clock_();
+    }
+    if (waitSeconds <= 0) return;
+    auto until = std::min(deadline, std::chrono::steady_clock::now() + std::chrono::seconds(waitSeconds));
+    if (std::chrono::steady_clock::now() >= deadline) return;
+    std::unique_lock<std::mutex> lock(waitMutex_);
+    pairingChanged_.wait_until(lock, until, [&] { return stopping_ || pairingGeneration_ != generation; });
+  }
+}
+
+MatchService::Json MatchService::MatchResult(RequestContext& ctx) {
+  MatchState state;
+  const GameRow game = CurrentGame(ctx, &state);
+  return View(ctx, state, game);
+}
+
+MatchService::Json MatchService::GameBegin(RequestContext& ctx) {
+  MatchState state;
+  GameRow game = CurrentGame(ctx, &state);
+  const Json params = Json::parse(ctx.Text("game_params", 1024), nullptr, false);
+  if (params.is_discarded() || !params.is_object() || !params.contains("levelHardConfig") ||
+      !params.contains("levelKnifeConfig") || !params["levelHardConfig"].is_number_integer() ||
+      !params["levelKnifeConfig"].is_number_integer()) {
+    throw ApiError(ApiCode::kBadParameter, "game_params must carry levelHardConfig and levelKnifeConfig");
+  }
+  if (game.forfeit || game.HasResult()) throw ApiError(ApiCode::kGameClosed, "this game is already over");
+
+  const int seed = state.match ? state.match->seed : 0;
+  const int expectedHard = bd::SeededDraw(0, config_.wheelPrograms, seed);
+  const int expectedKnife = bd::SeededDraw(0, config_.wheelLayouts, seed);
+  const auto hard = params["levelHardConfig"].get<int64_t>();
+  const auto knife = params["levelKnifeConfig"].get<int64_t>();
+  const bool mismatch = hard != expectedHard || knife != expectedKnife;
+  if (mismatch) {
+    ServerLog::Warn("wheel mismatch: user " + std::to_string(ctx.UserId()) + " game " + std::to_string(game.gameNo) +
+                    " reported " + std::to_string(hard) + "/" + std::to_string(knife) + ", seed gives " +
+                    std::to_string(expectedHard) + "/" + std::to_string(expectedKnife));
+  }
+  MatchStore::SetGameParams(ctx.Db(), game.id, params.dump(), mismatch);
+  game.status = GameRow::kStarted;
+  game.begunAt = ctx.Now();
+  MatchStore::SaveGame(ctx.Db(), game);
+  for (GameRow& g : state.games) {
+    if (g.id == game.id) g = game;
+  }
+  return View(ctx, state, game);
+}
+
+MatchService::Json MatchService::GameEnd(RequestContext& ctx) {
+  GameRow game = CurrentGame(ctx);
+  const int64_t score = ctx.Int("score", 0, config_.maxScore);
+  const Json parts = Json::parse(ctx.Text("score_params", 1024), nullptr, false);
+  static const char* keys[] = {"knifeScore", "timeScore", "liveScore", "comboScore"};
+  if (parts.is_discarded() || !parts.is_object()) throw ApiError(ApiCode::kBadParameter, "score_params is not a JSON object");
+  int64_t sum = 0;
+  for (const char* key : keys) {
+    if (!parts.contains(key) || !parts[key].is_number_integer()) {
+      throw ApiError(ApiCode::kBadParameter, std::string("score_params lacks ") + key);
+    }
+    const auto part = parts[key].get<int64_t>();
+    if (part < 0 || part > config_.maxScore) throw ApiError(ApiCode::kBadParameter, std::string(key) + " is out of range");
+    sum += part;
+  }
+  if (sum != score) throw ApiError(ApiCode::kBadParameter, "score is not the sum of its components");
+  if (game.score) throw ApiError(ApiCode::kScoreAlreadySubmitted, "the score of this game is already in");
+  if (game.forfeit) throw ApiError(ApiCode::kGameClosed, "this game was given up");
+
+  MatchStore::SetScore(ctx.Db(), game.id, score, parts.dump(), ctx.Now());
+  return View(ctx, game);
+}
+
+MatchService::Json MatchService::GameInfo(RequestContext& ctx) {
+  MatchState state;
+  const GameRow game = CurrentGame(ctx, &state);
+  return View(ctx, state, game);
+}
+
+MatchService::Json MatchService::Claim(RequestContext& ctx) {
+  MatchState state;
+  GameRow game = CurrentGame(ctx, &state);
+  if (game.status < GameRow::kSettled) throw ApiError(ApiCode::kNotSettled, "this match is not settled yet");
+  // Only the call that moves the game from settled to claimed pays; repeats find it claimed.
+  if (MatchStore::MarkClaimed(ctx.Db(), game.id, ctx.Now()) && game.win == 1) {
+    if (const RoomConfig* room = config_.FindRoom(game.roomId)) {
+      const int64_t reward = room->RewardUnits();
+      Wallet::Credit(ctx.Db(), ctx.UserId(), room->RewardInMoney() ? 0 : reward, room->RewardInMoney() ? reward : 0,
+                     "match_reward", "game:" + std::to_string(game.id), ctx.Now());
+    }
+  }
+  Json data;
+  data["balance"] = Wallet::ToJson(Wallet::Get(ctx.Db(), ctx.UserId()));
+  // Claiming changes this game's status only, so the match read above is still right.
+  for (GameRow& g : state.games) {
+    if (g.id == game.id) g.status = GameRow::kClaimed;
+  }
+  data["info"] = View(ctx, state, game);
+  return data;
+}
+
+MatchService::Json MatchService::GiveUp(RequestContext& ctx) {
+  GameRow game = CurrentGame(ctx);
+  if (!game.forfeit) {
+    if (game.HasResult() || game.status >= GameRow::kWaitingRival) {
+      throw ApiError(ApiCode::kCannotGiveUp, "a game with a score cannot be given up");
+    }
+    game.forfeit = true;
+    game.status = GameRow::kClaimed;
+    game.endedAt = ctx.Now();
+    MatchStore::SaveGame(ctx.Db(), game);
+    // Nobody should join a match its opener has left: the house takes the other seat.
+    const std::optional<MatchRow> match = MatchStore::LoadMatch(ctx.Db(), game.matchId);
+    const RoomConfig* room = config_.FindRoom(game.roomId);
+    if (match && match->open && room != nullptr) {
+      const HouseRival rival = HouseRival::Draw(ctx.Db(), config_, *room);
+      MatchStore::SetHouseRival(ctx.Db(), match->id, rival.name, rival.headIndex, rival.score, ctx.Now());
+    }
+  }
+  return View(ctx, game);
+}
+
+MatchService::Json MatchService::History(RequestContext& ctx) {
+  ctx.Int("type", 0, 1000);
+  const int limit = static_cast<int>(std::min<int64_t>(ctx.Int("limit", 1, 1000), config_.historyLimit));
+  Json list = Json::array();
+  for (const GameRow& g : MatchStore::RecentGames(ctx.Db(), ctx.UserId(), limit)) list.push_back(View(ctx, g));
+  return list;
+}
+
+}  // namespace bd::server

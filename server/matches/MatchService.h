@@ -1,0 +1,51 @@
+#pragma once
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+
+#include "config/ServerConfig.h"
+#include "http/ApiRouter.h"
+#include "matches/GameRow.h"
+#include "matches/MatchState.h"
+
+namespace bd::server {
+
+// Match begin, the match result, game begin and end, claim, give-up, game info and history.
+class MatchService {
+ public:
+  using Json = nlohmann::ordered_json;
+  MatchService(const ServerConfig& config, std::function<int64_t()> clock);
+
+  void Register(ApiRouter& router);
+  // Wakes every request waiting for a rival; used on shutdown.
+  void Stop();
+
+ private:
+  Json MatchBegin(RequestContext& ctx);
+  void WaitForRival(RequestContext& ctx);
+  Json MatchResult(RequestContext& ctx);
+  Json GameBegin(RequestContext& ctx);
+  Json GameEnd(RequestContext& ctx);
+  Json GameInfo(RequestContext& ctx);
+  Json Claim(RequestContext& ctx);
+  Json GiveUp(RequestContext& ctx);
+  Json History(RequestContext& ctx);
+
+  // The caller's game named by "game_id", brought up to date with the clock.
+  GameRow CurrentGame(RequestContext& ctx, MatchState* state = nullptr);
+  // `MatchInfo` of the game as stored now (the match is brought up to date first).
+  Json View(RequestContext& ctx, const GameRow& game);
+  Json View(RequestContext& ctx, const MatchState& state, const GameRow& game);
+  void NotifyPairing();
+
+  const ServerConfig& config_;
+  std::function<int64_t()> clock_;
+  std::mutex waitMutex_;
+  std::condition_variable pairingChanged_;
+  uint64_t pairingGeneration_ = 0;
+  std::atomic<bool> stopping_{false};
+};
+
+}  // namespace bd::server

@@ -1,0 +1,172 @@
+#include "matches/MatchStore.h"
+
+namespace bd::server {
+namespace {
+
+const char* kGameColumns =
+    "id, match_id, user_id, game_no, room_id, status, score, wheel_mismatch, win, forfeit, fee_units, "
+    "created_at, begun_at, ended_at, settled";
+
+GameRow ReadGame(Statement& s) {
+  GameRow g;
+  g.id = s.Int(0);
+  g.matchId = s.Int(1);
+  g.userId = s.Int(2);
+  g.gameNo = static_cast<int>(s.Int(3));
+  g.roomId = static_cast<int>(s.Int(4));
+  g.status = static_cast<int>(s.Int(5));
+  g.score = s.OptionalInt(6);
+  g.wheelMismatch = s.Int(7) != 0;
+  g.win = static_cast<int>(s.Int(8));
+  g.forfeit = s.Int(9) != 0;
+  g.feeUnits = s.Int(10);
+  g.createdAt = s.Int(11);
+  g.begunAt = s.OptionalInt(12);
+  g.endedAt = s.OptionalInt(13);
+  g.settled = s.Int(14) != 0;
+  return g;
+}
+
+MatchRow ReadMatch(Statement& s) {
+  MatchRow m;
+  m.id = s.Int(0);
+  m.roomId = static_cast<int>(s.Int(1));
+  m.seed = static_cast<int32_t>(s.Int(2));
+  m.createdAt = s.Int(3);
+  m.open = s.Int(4) != 0;
+  if (!s.IsNull(5)) m.houseName = s.Text(5);
+  m.houseHead = static_cast<int>(s.Int(6));
+  m.houseScore = static_cast<int>(s.Int(7));
+  m.pairedAt = s.OptionalInt(8);
+  return m;
+}
+
+}  // namespace
+
+std::optional<MatchRow> MatchStore::LoadMatch(Database& db, int64_t matchId) {
+  auto q = db.Prepare(
+      "SELECT id, room_id, seed, created_at, open, house_name, COALESCE(house_head, 0), COALESCE(house_score, 0), "
+      "paired_at FROM matches WHERE id = ?1");
+  q->Bind(1, matchId);
+  if (!q->Step()) return std::nullopt;
+  return ReadMatch(*q);
+}
+
+std::optional<GameRow> MatchStore::LoadGame(Database& db, int64_t userId, int64_t gameNo) {
+  static const std::string sql = std::string("SELECT ") + kGameColumns + " FROM games WHERE user_id = ?1 AND game_no = ?2";
+  auto q = db.Prepare(sql.c_str());
+  q->Bind(1, userId).Bind(2, gameNo);
+  if (!q->Step()) return std::nullopt;
+  return ReadGame(*q);
+}
+
+std::vector<GameRow> MatchStore::GamesOfMatch(Database& db, int64_t matchId) {
+  static const std::string sql = std::string("SELECT ") + kGameColumns + " FROM games WHERE match_id = ?1 ORDER BY id";
+  auto q = db.Prepare(sql.c_str());
+  q->Bind(1, matchId);
+  std::vector<GameRow> out;
+  while (q->Step()) out.push_back(ReadGame(*q));
+  return out;
+}
+
+std::vector<GameRow> MatchStore::RecentGames(Database& db, int64_t userId, int limit) {
+  static const std::string sql =
+      std::string("SELECT ") + kGameColumns + " FROM games WHERE user_id = ?1 ORDER BY id DESC LIMIT ?2";
+  auto q = db.Prepare(sql.c_str());
+  q->Bind(1, userId).Bind(2, limit);
+  std::vector<GameRow> out;
+  while (q->Step()) out.push_back(ReadGame(*q));
+  return out;
+}
+
+std::optional<MatchRow> MatchStore::FindJoinable(Database& db, int roomId, int64_t userId, int64_t openSince) {
+  auto q = db.Prepare(
+      "SELECT m.id, m.room_id, m.seed, m.created_at, m.open, m.house_name, COALESCE(m.house_head, 0), "
+      "COALESCE(m.house_score, 0), m.paired_at FROM matches m "
+      "WHERE m.room_id = ?1 AND m.open = 1 AND m.created_at > ?3 "
+      "AND NOT EXISTS (SELECT 1 FROM games g WHERE g.match_id = m.id AND (g.user_id = ?2 OR g.forfeit = 1)) "
+      "ORDER BY m.id LIMIT 1");
+  q->Bind(1, roomId).Bind(2, userId).Bind(3, openSince);
+  if (!q->Step()) return std::nullopt;
+  return ReadMatch(*q);
+}
+
+int64_t MatchStore::InsertMatch(Database& db, int roomId, int32_t seed, int64_t now, bool open) {
+  auto q = db.Prepare("INSERT INTO matches(room_id, seed, created_at, open) VALUES(?1, ?2, ?3, ?4)");
+  q->Bind(1, roomId).Bind(2, static_cast<int64_t>(seed)).Bind(3, now).Bind(4, open ? 1 : 0).Run();
+  return db.LastInsertId();
+}
+
+void MatchStore::ClosePairing(Database& db, int64_t matchId, int64_t now) {
+  auto q = db.Prepare("UPDATE matches SET open = 0, paired_at = ?2 WHERE id = ?1");
+  q->Bind(1, matchId).Bind(2, now).Run();
+}
+
+void MatchStore::SetHouseRival(Database& db, int64_t matchId, const std::string& name, int head, int score,
+                               int64_t now) {
+  auto q = db.Prepare(
+      "UPDATE matches SET open = 0, paired_at = ?2, house_name = ?3, house_head = ?4, house_score = ?5 WHERE id = ?1");
+  q->Bind(1, matchId).Bind(2, now).Bind(3, name).Bind(4, head).Bind(5, score).Run();
+}
+
+int MatchStore::NextGameNo(Database& db, int64_t userId, bool tutorial) {
+  // The client treats game id 1 as the tutorial game, so numbers count per player and 1 is
+  // kept for the first tutorial match.
+  if (tutorial) {
+    auto q = db.Prepare("SELECT 1 FROM games WHERE user_id = ?1 AND game_no = 1");
+    q->Bind(1, userId);
+    if (!q->Step()) return 1;
+  }
+  auto q = db.Prepare("SELECT COALESCE(MAX(game_no), 1) FROM games WHERE user_id = ?1");
+  q->Bind(1, userId);
+  q->Step();
+  return static_cast<int>(q->Int(0)) + 1;
+}
+
+int64_t MatchStore::InsertGame(Database& db, const GameRow& g) {
+  auto q = db.Prepare(
+      "INSERT INTO games(match_id, user_id, game_no, room_id, status, fee_units, created_at) "
+      "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+  q->Bind(1, g.matchId).Bind(2, g.userId).Bind(3, g.gameNo).Bind(4, g.roomId).Bind(5, g.status).Bind(6, g.feeUnits)
+      .Bind(7, g.createdAt)
+      .Run();
+  return db.LastInsertId();
+}
+
+void MatchStore::SaveGame(Database& db, const GameRow& g) {
+  auto q = db.Prepare(
+      "UPDATE games SET status = ?2, win = ?3, forfeit = ?4, begun_at = ?5, ended_at = ?6, settled = ?7 WHERE id = ?1");
+  q->Bind(1, g.id).Bind(2, g.status).Bind(3, g.win).Bind(4, g.forfeit ? 1 : 0);
+  if (g.begunAt) q->Bind(5, *g.begunAt); else q->BindNull(5);
+  if (g.endedAt) q->Bind(6, *g.endedAt); else q->BindNull(6);
+  q->Bind(7, g.settled ? 1 : 0).Run();
+}
+
+void MatchStore::SetGameParams(Database& db, int64_t gameId, const std::string& params, bool mismatch) {
+  auto q = db.Prepare("UPDATE games SET game_params = ?2, wheel_mismatch = MAX(wheel_mismatch, ?3) WHERE id = ?1");
+  q->Bind(1, gameId).Bind(2, params).Bind(3, mismatch ? 1 : 0).Run();
+}
+
+void MatchStore::SetScore(Database& db, int64_t gameId, int64_t score, const std::string& params, int64_t now) {
+  auto q = db.Prepare(
+      "UPDATE games SET score = ?2, score_params = ?3, ended_at = ?4, status = 4 WHERE id = ?1 AND score IS NULL");
+  q->Bind(1, gameId).Bind(2, score).Bind(3, params).Bind(4, now).Run();
+}
+
+bool MatchStore::MarkClaimed(Database& db, int64_t gameId, int64_t now) {
+  auto q = db.Prepare("UPDATE games SET status = 6, claimed_at = ?2 WHERE id = ?1 AND status = 5");
+  q->Bind(1, gameId).Bind(2, now).Run();
+  return db.Changes() == 1;
+}
+
+std::vector<int64_t> MatchStore::RecentScores(Database& db, int roomId, int limit) {
+  auto q = db.Prepare(
+      "SELECT score FROM games WHERE room_id = ?1 AND score IS NOT NULL AND forfeit = 0 "
+      "ORDER BY ended_at DESC, id DESC LIMIT ?2");
+  q->Bind(1, roomId).Bind(2, limit);
+  std::vector<int64_t> out;
+  while (q->Step()) out.push_back(q->Int(0));
+  return out;
+}
+
+}  // namespace bd::server

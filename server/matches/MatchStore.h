@@ -1,0 +1,39 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "db/Database.h"
+#include "matches/GameRow.h"
+#include "matches/MatchRow.h"
+
+namespace bd::server {
+
+// SQL of matches and games. Callers hold the database lock inside a transaction.
+class MatchStore {
+ public:
+  static std::optional<MatchRow> LoadMatch(Database& db, int64_t matchId);
+  static std::optional<GameRow> LoadGame(Database& db, int64_t userId, int64_t gameNo);
+  static std::vector<GameRow> GamesOfMatch(Database& db, int64_t matchId);
+  static std::vector<GameRow> RecentGames(Database& db, int64_t userId, int limit);
+
+  // The oldest match of the room still open for joining that `userId` is not already in.
+  static std::optional<MatchRow> FindJoinable(Database& db, int roomId, int64_t userId, int64_t openSince);
+  static int64_t InsertMatch(Database& db, int roomId, int32_t seed, int64_t now, bool open);
+  static void ClosePairing(Database& db, int64_t matchId, int64_t now);
+  static void SetHouseRival(Database& db, int64_t matchId, const std::string& name, int head, int score, int64_t now);
+
+  static int NextGameNo(Database& db, int64_t userId, bool tutorial);
+  static int64_t InsertGame(Database& db, const GameRow& game);
+  static void SaveGame(Database& db, const GameRow& game);
+  static void SetGameParams(Database& db, int64_t gameId, const std::string& params, bool mismatch);
+  static void SetScore(Database& db, int64_t gameId, int64_t score, const std::string& params, int64_t now);
+  // True when this call moved the game from settled to claimed.
+  static bool MarkClaimed(Database& db, int64_t gameId, int64_t now);
+
+  // Latest real scores of the room, newest first.
+  static std::vector<int64_t> RecentScores(Database& db, int roomId, int limit);
+};
+
+}  // namespace bd::server

@@ -1,0 +1,81 @@
+#include "matches/Settlement.h"
+
+#include <vector>
+
+#include "matches/HouseRival.h"
+#include "matches/MatchStore.h"
+
+namespace bd::server {
+namespace {
+
+// True when `a` beats `b`; both have results.
+bool Beats(const GameRow& a, const GameRow& b) {
+  if (a.forfeit != b.forfeit) return b.forfeit;
+  if (*a.score != *b.score) return *a.score > *b.score;
+  const int64_t ta = a.endedAt.value_or(0);
+  const int64_t tb = b.endedAt.value_or(0);
+  if (ta != tb) return ta < tb;
+  return a.id < b.id;
+}
+
+void Decide(Database& db, GameRow& g, int win) {
+  g.win = win;
+  g.settled = true;
+  if (!g.forfeit && g.status == GameRow::kWaitingRival) g.status = GameRow::kSettled;
+  MatchStore::SaveGame(db, g);
+}
+
+}  // namespace
+
+MatchState Settlement::Refresh(Database& db, const ServerConfig& config, int64_t matchId, int64_t now) {
+  MatchState state;
+  state.match = MatchStore::LoadMatch(db, matchId);
+  if (!state.match) return state;
+  std::optional<MatchRow>& match = state.match;
+  const RoomConfig* room = config.FindRoom(match->roomId);
+  state.games = MatchStore::GamesOfMatch(db, matchId);
+  std::vector<GameRow>& games = state.games;
+
+  if (match->open && room != nullptr && match->createdAt + room->houseWaitSeconds <= now) {
+    const HouseRival rival = HouseRival::Draw(db, config, *room);
+    MatchStore::SetHouseRival(db, matchId, rival.name, rival.headIndex, rival.score, now);
+    match = MatchStore::LoadMatch(db, matchId);
+  }
+
+  // A side that never sent its score in time has walked away.
+  for (GameRow& g : games) {
+    if (!g.HasResult() && g.createdAt + config.scoreDeadlineSeconds <= now) {
+      g.forfeit = true;
+      g.status = GameRow::kClaimed;
+      g.endedAt = now;
+      MatchStore::SaveGame(db, g);
+    }
+  }
+
+  if (match->open) return state;
+  if (match->HasHouseRival()) {
+    for (GameRow& g : games) {
+      if (!g.HasResult() || g.settled) continue;
+      // Ties against the house go to the player.
+      Decide(db, g, !g.forfeit && *g.score >= match->houseScore ? 1 : 0);
+    }
+    return state;
+  }
+  if (games.size() != 2) return state;
+  GameRow& a = games[0];
+  GameRow& b = games[1];
+  if (!a.HasResult() || !b.HasResult() || (a.settled && b.settled)) return state;
+  if (a.forfeit && b.forfeit) {
+    Decide(db, a, 0);
+    Decide(db, b, 0);
+  } else if (Beats(a, b)) {
+    Decide(db, a, 1);
+    Decide(db, b, -1);
+  } else {
+    Decide(db, a, -1);
+    Decide(db, b, 1);
+  }
+  return state;
+}
+
+}  // namespace bd::server

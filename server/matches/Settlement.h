@@ -1,0 +1,24 @@
+#pragma once
+#include <cstdint>
+
+#include "config/ServerConfig.h"
+#include "db/Database.h"
+#include "matches/MatchState.h"
+
+namespace bd::server {
+
+// Brings one match up to date with the clock: draws the house rival once the room's wait is
+// over, forfeits a side that never sent a score in time, and settles the match when both sides
+// have a result. Idempotent; caller holds the lock inside a transaction.
+//
+// Who wins: a forfeit always loses; otherwise the higher score. Equal scores between two players
+// go to the one whose score reached the server first; an equal score against the house goes to
+// the player. `win` is 1 for the winner, -1 for a player beaten by another player (who is paid),
+// and 0 for a loss where nobody is paid (the house won, or both sides forfeited).
+class Settlement {
+ public:
+  // Returns the match as it stands afterwards.
+  static MatchState Refresh(Database& db, const ServerConfig& config, int64_t matchId, int64_t now);
+};
+
+}  // namespace bd::server

@@ -1,0 +1,68 @@
+#pragma once
+#include <memory>
+#include <optional>
+#include <set>
+
+#include "engine/core/EngineSystem.h"
+
+namespace bd::engine {
+class Button;
+class Engine;
+class Scene;
+}  // namespace bd::engine
+
+namespace bd {
+
+class LayerBase;
+class GameLobbyUI;
+
+// A built-in player of the whole competition: it presses start on the home screen, takes a room
+// it can afford (or the one it was told), waits through matching, lets the knife bot play,
+// submits the result, goes on from the settlement, and repeats for the wanted number of matches.
+// It only ever presses the buttons a person would press. A match that settles as waiting is
+// followed up through the lobby's records page until it is decided, then the app quits.
+class CompetitionBot : public engine::EngineSystem {
+ public:
+  struct Settings {
+    int matches = 1;
+    std::optional<int> room;
+    // Pause after each press, in game seconds, so that screens finish moving.
+    float pressPause = 0.8f;
+    // How often a waiting settlement is looked up again, and for how long, in real seconds.
+    float recordRefreshSeconds = 2.0f;
+    float waitingGiveUpSeconds = 180.0f;
+    // How long the last claim's reply is waited for before quitting, in real seconds.
+    float claimWaitSeconds = 15.0f;
+  };
+
+  explicit CompetitionBot(Settings settings);
+  ~CompetitionBot() override;
+  static std::shared_ptr<CompetitionBot> Install(engine::Engine& engine, Settings settings);
+
+  void PreUpdate(engine::Scene& scene) override;
+
+  int submitted() const { return submitted_; }
+  int decided() const { return static_cast<int>(decided_.size()); }
+  int pendingCount() const { return static_cast<int>(pending_.size()); }
+
+ private:
+  bool Press(engine::Button* button, const char* what);
+  bool ActOnLobby(GameLobbyUI& lobby);
+  bool EnterRoom(GameLobbyUI& lobby);
+  void Finish(int code, const char* reason);
+
+  Settings settings_;
+  int subscription_ = 0;
+  float nextActionAt_ = 0;
+  int submitted_ = 0;
+  std::set<int> decided_;   // games whose settlement showed a result
+  std::set<int> pending_;   // games whose settlement showed "waiting"
+  std::set<int> claimed_;   // games whose claim reply arrived
+  const void* submittedPanelOpening_ = nullptr;
+  float lastRefreshAt_ = -1000;
+  float pendingSince_ = -1;
+  float doneAt_ = -1;
+  bool finished_ = false;
+};
+
+}  // namespace bd

@@ -1,0 +1,111 @@
+#include "competition/GameCompleteUI.h"
+
+#include <string>
+
+#include "competition/SettlementUI.h"
+#include "competition/WidgetLookup.h"
+#include "engine/ui/Text.h"
+#include "game/GamePlayManager.h"
+#include "net/APIManager.h"
+#include "persistence/PlayerInfo.h"
+#include "ui/SoundManager.h"
+#include "ui/UIManager.h"
+#include "ui/WaitingUI.h"
+#include "util/GameLog.h"
+
+namespace bd {
+
+namespace {
+
+template <class T>
+T* Panel() {
+  return UIManager::Instance ? UIManager::Instance->GetSubPanel<T>() : nullptr;
+}
+
+void Show(engine::Text* label, int value) {
+  if (label) label->SetText(std::to_string(value));
+}
+
+}  // namespace
+
+void GameCompleteUI::ResolveReferences() {
+  engine::Transform* t = transform();
+  WidgetLookup::Component(txt_knife_score, t, "knife_score_value");
+  WidgetLookup::Component(txt_time_score, t, "time_score_value");
+  WidgetLookup::Component(txt_lives_score, t, "lives_score_value");
+  WidgetLookup::Component(txt_combo_score, t, "combo_score_value");
+  WidgetLookup::Component(txt_finall_score, t, "finall_score_value");
+}
+
+void GameCompleteUI::Awake() { ResolveReferences(); }
+
+void GameCompleteUI::Init() {
+  ResolveReferences();
+  LayerBase::Init();
+}
+
+void GameCompleteUI::OpenUI() {
+  if (const GamePlayManager* game = GamePlayManager::instance.get()) {
+    knife_score = game->knife_score;
+    time_score = game->time_score;
+    lives_score = game->lives_score;
+    combo_score = game->combo_score;
+  } else {
+    knife_score = PlayerInfo::CurrentKnifeScore();
+    time_score = PlayerInfo::CurrentTimeScore();
+    lives_score = PlayerInfo::CurrentLivesScore();
+    combo_score = PlayerInfo::CurrentComboScore();
+  }
+  finall_score = knife_score + time_score + lives_score + combo_score;
+  Show(txt_knife_score, knife_score);
+  Show(txt_time_score, time_score);
+  Show(txt_lives_score, lives_score);
+  Show(txt_combo_score, combo_score);
+  Show(txt_finall_score, finall_score);
+
+  PlayerInfo::SetCurrentLevelScore(finall_score);
+  APIManager* api = APIManager::Instance;
+  if (api) {
+    GameScore& score = api->PlayerData().CurrentGameScore();
+    score.knifeScore = knife_score;
+    score.timeScore = time_score;
+    score.liveScore = lives_score;
+    score.comboScore = combo_score;
+  }
+  retryCount = 1;
+  LayerBase::OpenUI();
+
+  if (!api) return;
+  if (api->PlayerData().IsNewPlayerGuide()) api->UserGuideCommit();
+  api->PostGameEnd(finall_score, api->PlayerData().CurrentGameScore().ToJson().dump());
+}
+
+void GameCompleteUI::CloseUI() { LayerBase::CloseUI(); }
+
+void GameCompleteUI::OnSubmitScore() {
+  GameLog::Log(">>>>>result: submit pressed, waiting for the match state");
+  auto self = handle<GameCompleteUI>();
+  if (WaitingUI* waiting = Panel<WaitingUI>()) {
+    waiting->OpenUI(
+        [self] {
+          if (GameCompleteUI* panel = self.get()) panel->CheckCurrentGameState();
+        },
+        kCheckInterval);
+  }
+  if (SoundManager::instance) SoundManager::instance->PlaybtnSfx();
+}
+
+void GameCompleteUI::CheckCurrentGameState() {
+  APIManager* api = APIManager::Instance;
+  std::shared_ptr<MatchInfo> match = api ? api->PlayerData().MatchInfoData() : nullptr;
+  if (!match || !match->mine) return;
+  const int status = match->mine->status;
+  if (status != 4 && status != 5) return;
+  CloseUI();
+  SettlementType type = SettlementType::waiting;
+  if (status == 5) type = match->win != 1 ? SettlementType::failure : SettlementType::vectory;
+  if (SettlementUI* settlement = Panel<SettlementUI>()) settlement->OpenUI(type, match);
+  if (WaitingUI* waiting = Panel<WaitingUI>()) waiting->CloseUI();
+}
+
+}  // namespace bd

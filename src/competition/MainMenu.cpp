@@ -1,0 +1,92 @@
+#include "competition/MainMenu.h"
+
+#include "competition/GameLobbyUI.h"
+#include "competition/TopPanelUI.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+#include "engine/tween/Tweens.h"
+#include "engine/ui/CanvasGroup.h"
+#include "game/GameData.h"
+#include "sdk/TrackerManager.h"
+#include "ui/SoundManager.h"
+#include "ui/UIManager.h"
+#include "util/GameLog.h"
+
+namespace bd {
+
+using namespace engine;
+
+namespace {
+
+template <class T>
+T* Panel() {
+  return UIManager::Instance ? UIManager::Instance->GetSubPanel<T>() : nullptr;
+}
+
+void ButtonSound() {
+  if (SoundManager::instance) SoundManager::instance->PlaybtnSfx();
+}
+
+}  // namespace
+
+void MainMenu::Awake() {
+  if (!guideCanvas && scene()) guideCanvas = scene()->Find("GuideCanvas");
+  if (guideCanvas) guideCanvas->SetActive(false);
+}
+
+void MainMenu::Start() {
+  if (TopPanelUI* top = Panel<TopPanelUI>()) top->OpenUI();
+  if (SoundManager::instance) SoundManager::instance->CheckOutBgm(false);
+}
+
+void MainMenu::OnPlayClick(int /*reducePower*/) {
+  if (GameLobbyUI* lobby = Panel<GameLobbyUI>()) {
+    lobby->OpenUI(true);
+    lobby->SelectMatchPage();
+  }
+  ButtonSound();
+  TrackerManager::ClickToPlayGame();
+}
+
+void MainMenu::OnGuideClick() {
+  if (guideCanvas) guideCanvas->SetActive(false);
+  if (openInputUserInfo) openInputUserInfo();
+  else GameLog::Error(">>>>>home: no name entry screen in this build");
+}
+
+void MainMenu::RateGame() { ButtonSound(); }
+
+void MainMenu::OpenShopUI() { ButtonSound(); }
+
+void MainMenu::OpenSettingUI() {
+  ButtonSound();
+  if (openSettings) openSettings();
+  else GameLog::Error(">>>>>home: no settings screen in this build");
+}
+
+void MainMenu::updateGiftStatus() {
+  if (!GameData::GiftAvalible() || !giftLableCanvasGroup) return;
+  CanvasGroup* group = giftLableCanvasGroup;
+  auto get = [group] { return group->alpha(); };
+  auto set = [group](float a) { group->SetAlpha(a); };
+  Tweens::Fade(group, get, set, 0.0f, kGiftFadeSeconds)->OnComplete([group, get, set] {
+    Tweens::Fade(group, get, set, 1.0f, kGiftFadeSeconds);
+  });
+}
+
+void MainMenu::OnGiftClick() {
+  updateGiftStatus();
+  if (giftBlackScreen) giftBlackScreen->SetActive(false);
+  if (giftParticle) giftParticle.Instantiate(transform());
+  Invoke("HideGiftParticle", [this] { HideGiftParticle(); }, kGiftParticleSeconds);
+}
+
+void MainMenu::HideGiftParticle() {
+  if (giftBlackScreen) giftBlackScreen->SetActive(false);
+}
+
+void MainMenu::TriggerGuideHand() {
+  if (guideHand) guideHand->SetActive(true);
+}
+
+}  // namespace bd

@@ -1,0 +1,64 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "engine/core/EngineSystem.h"
+#include "engine/http/HttpRequest.h"
+#include "engine/http/HttpResponse.h"
+
+namespace bd::engine {
+
+class Engine;
+using HttpRequestId = uint64_t;
+
+// The process's HTTP client: one libcurl multi handle (so connections are reused), driven by
+// Poll() on the main thread once per frame. Completions are delivered from Poll, never from
+// Send, so a caller can finish setting up before any callback runs. No threads of ours, no locks.
+class HttpClient : public EngineSystem {
+ public:
+  using Callback = std::function<void(const HttpResponse&)>;
+
+  HttpClient();
+  ~HttpClient() override;  // cancels everything pending; no callback runs
+  HttpClient(const HttpClient&) = delete;
+  HttpClient& operator=(const HttpClient&) = delete;
+
+  // Starts the exchange; returns its id (never 0). A request that cannot even be set up
+  // (bad address, unsupported scheme) completes with a network error on the next Poll.
+  HttpRequestId Send(HttpRequest request, Callback done);
+  // Stops the exchange and drops its callback; unknown or finished ids are ignored.
+  void Cancel(HttpRequestId id);
+  void CancelAll();
+
+  // Moves transfers along without blocking and delivers finished ones.
+  void Poll();
+  // Blocks up to `timeoutMs` for socket activity, then polls (benchmarks, tools).
+  void Wait(int timeoutMs);
+
+  size_t Pending() const { return transfers_.size(); }
+  // Transfers started since creation (tests count attempts with it).
+  uint64_t Started() const { return started_; }
+
+  void EndFrame() override { Poll(); }
+
+  // The client installed in the running engine, or null.
+  static HttpClient* Find();
+
+ private:
+  struct Transfer;
+  void Finish(Transfer& t, int curlCode);
+
+  void* multi_ = nullptr;  // CURLM*
+  std::map<HttpRequestId, std::unique_ptr<Transfer>> transfers_;
+  HttpRequestId nextId_ = 1;
+  uint64_t started_ = 0;
+  bool polling_ = false;
+};
+
+// Hooks one HttpClient into the engine's frame loop (once; a second call returns the first).
+HttpClient& InstallHttp(Engine& engine);
+
+}  // namespace bd::engine

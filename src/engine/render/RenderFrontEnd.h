@@ -1,0 +1,28 @@
+#pragma once
+#include <memory>
+
+#include "engine/platform/FrontEnd.h"
+#include "engine/render/DrawList.h"
+#include "engine/render/Renderer.h"
+
+namespace bd::engine {
+
+// A front end that draws the live scenes through a renderer each frame. Setting it up makes
+// the renderer's 9:16 viewport the Screen.
+class RenderFrontEnd : public FrontEnd {
+ public:
+  explicit RenderFrontEnd(std::unique_ptr<Renderer> renderer);
+  void Present() override;
+  bool WriteScreenshot(const std::string& path) override;
+
+  Renderer& renderer() { return *renderer_; }
+  const DrawList& lastFrame() const { return frame_; }
+  // Re-reads the renderer's output size (after a window resize).
+  void UpdateScreen();
+
+ protected:
+  std::unique_ptr<Renderer> renderer_;
+  DrawList frame_;
+};
+
+}  // namespace bd::engine

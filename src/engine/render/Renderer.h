@@ -1,0 +1,22 @@
+#pragma once
+#include <string>
+
+#include "engine/render/DrawList.h"
+
+namespace bd::engine {
+
+// A back end that shows frames: a window, an offscreen surface, or nothing (tests).
+class Renderer {
+ public:
+  virtual ~Renderer() = default;
+  // Draws (and shows) one frame.
+  virtual void Draw(const DrawList& frame) = 0;
+  // Writes the last drawn frame as a PNG file; false when it cannot (or draws nothing).
+  virtual bool SaveScreenshot(const std::string& path) = 0;
+  // Size of the whole output (window or surface) in pixels; the frame's viewport is the
+  // portrait 9:16 part of it (Screen::Letterbox).
+  virtual int outputWidth() const = 0;
+  virtual int outputHeight() const = 0;
+};
+
+}  // namespace bd::engine

@@ -1,0 +1,238 @@
+#include "engine/render/SdlRenderer.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/platform/Log.h"
+#include "engine/render/SdlFontCache.h"
+#include "engine/render/SdlRuntime.h"
+#include "engine/render/Screen.h"
+
+namespace bd::engine {
+
+namespace {
+
+constexpr uint64_t kEvictEvery = 120;     // frames
+constexpr uint64_t kTextKeepFrames = 240;
+constexpr size_t kMaxTextTextures = 2048;
+
+uint8_t Byte(float v) { return static_cast<uint8_t>(std::lround(Clamp01(v) * 255.0f)); }
+float Dot(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }
+
+SDL_Vertex ToSdl(const DrawVertex& v) {
+  return {{v.position.x, v.position.y}, {v.r, v.g, v.b, v.a}, {v.uv.x, v.uv.y}};
+}
+
+std::string TextKey(const std::string& text, int size, bool bold) {
+  std::string k = std::to_string(size);
+  k += bold ? 'b' : 'r';
+  k += '|';
+  k += text;
+  return k;
+}
+
+}  // namespace
+
+SdlRenderer::SdlRenderer(SDL_Renderer* renderer) : renderer_(renderer) {}
+
+SdlRenderer::~SdlRenderer() {
+  for (auto& [id, t] : pictures_) SDL_DestroyTexture(t.texture);
+  for (auto& [key, t] : texts_) SDL_DestroyTexture(t.texture);
+}
+
+SdlRenderer::PictureTexture* SdlRenderer::TextureOf(const PicturePtr& picture) {
+  auto it = pictures_.find(picture->id());
+  if (it != pictures_.end()) {
+    it->second.lastUse = frame_;
+    return &it->second;
+  }
+  SDL_Texture* tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, picture->width(), picture->height());
+  if (!tex) {
+    Log::Write(LogLevel::Error, std::string("texture not created: ") + SDL_GetError());
+    return nullptr;
+  }
+  SDL_UpdateTexture(tex, nullptr, picture->bytes(), picture->width() * 4);
+  SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+  bool opaque = true;
+  const Picture::Pixel* px = picture->data();
+  for (size_t i = 0, n = static_cast<size_t>(picture->width()) * picture->height(); i < n && opaque; ++i) opaque = px[i].a == 255;
+  return &(pictures_[picture->id()] = {tex, picture, frame_, opaque});
+}
+
+const SdlRenderer::TextTexture* SdlRenderer::TextureOf(const std::string& text, int pixelSize, bool bold) {
+  std::string key = TextKey(text, pixelSize, bold);
+  auto it = texts_.find(key);
+  if (it != texts_.end()) {
+    it->second.lastUse = frame_;
+    return &it->second;
+  }
+  SdlFontCache* fonts = SdlRuntime::Fonts();
+  TTF_Font* font = fonts ? fonts->Font(pixelSize, bold) : nullptr;
+  if (!font) {
+    if (!warnedNoFonts_) Log::Write(LogLevel::Error, "no font to draw text with");
+    warnedNoFonts_ = true;
+    return nullptr;
+  }
+  SDL_Surface* s = TTF_RenderUTF8_Blended(font, text.c_str(), SDL_Color{255, 255, 255, 255});
+  if (!s) return nullptr;
+  SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer_, s);
+  TextTexture t{tex, s->w, s->h, frame_};
+  SDL_FreeSurface(s);
+  if (!tex) return nullptr;
+  SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+  return &(texts_[key] = t);
+}
+
+void SdlRenderer::Evict() {
+  for (auto it = pictures_.begin(); it != pictures_.end();)
+    if (it->second.picture.expired()) {
+      SDL_DestroyTexture(it->second.texture);
+      it = pictures_.erase(it);
+    } else {
+      ++it;
+    }
+  for (auto it = texts_.begin(); it != texts_.end();)
+    if (frame_ - it->second.lastUse > kTextKeepFrames) {
+      SDL_DestroyTexture(it->second.texture);
+      it = texts_.erase(it);
+    } else {
+      ++it;
+    }
+  // Rolling numbers and the like can make many distinct strings: drop the oldest.
+  while (texts_.size() > kMaxTextTextures) {
+    auto oldest = std::min_element(texts_.begin(), texts_.end(),
+                                   [](const auto& a, const auto& b) { return a.second.lastUse < b.second.lastUse; });
+    SDL_DestroyTexture(oldest->second.texture);
+    texts_.erase(oldest);
+  }
+}
+
+void SdlRenderer::DrawQuad(SDL_Texture* tex, int texW, int texH, const Vec2 c[4], float u0, float v0, float u1, float v1, Color col) {
+  SDL_Color sc{Byte(col.r), Byte(col.g), Byte(col.b), Byte(col.a)};
+  Vec2 e1 = c[1] - c[0], e3 = c[3] - c[0];
+  float l1 = e1.Length(), l3 = e3.Length();
+  if (l1 < 1e-4f || l3 < 1e-4f) return;
+  Vec2 gap = (c[2] - c[0]) - (e1 + e3);
+  bool rectangle = std::fabs(Dot(e1, e3)) <= 1e-3f * l1 * l3 && gap.Length() <= 0.01f;
+  if (rectangle) {
+    int flip = SDL_FLIP_NONE;
+    if (u0 > u1) std::swap(u0, u1), flip ^= SDL_FLIP_HORIZONTAL;
+    if (v0 > v1) std::swap(v0, v1), flip ^= SDL_FLIP_VERTICAL;
+    Vec2 origin = c[0];
+    float cross = e1.x * e3.y - e1.y * e3.x;
+    if (cross < 0) {
+      // A mirrored quad is the same rectangle turned with its picture upside down.
+      origin = c[3];
+      e3 = -e3;
+      flip ^= SDL_FLIP_VERTICAL;
+    }
+    float angle = std::atan2(e1.y, e1.x) * kRad2Deg;
+    Vec2 centre = origin + (e1 + e3) * 0.5f;
+    SDL_FRect dst{centre.x - l1 * 0.5f, centre.y - l3 * 0.5f, l1, l3};
+    if (std::fabs(angle) < 0.01f) {
+      // Unturned rectangles snap to whole pixels, so that the pieces of a sliced panel meet
+      // without seams.
+      float x0 = std::round(dst.x), y0 = std::round(dst.y);
+      dst = {x0, y0, std::round(dst.x + dst.w) - x0, std::round(dst.y + dst.h) - y0};
+      if (dst.w <= 0 || dst.h <= 0) return;
+      angle = 0;
+    }
+    if (!tex) {
+      if (std::fabs(angle) < 0.01f) {
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(renderer_, sc.r, sc.g, sc.b, sc.a);
+        SDL_RenderFillRectF(renderer_, &dst);
+        return;
+      }
+    } else {
+      SDL_Rect src{static_cast<int>(std::lround(u0 * texW)), static_cast<int>(std::lround(v0 * texH)), 0, 0};
+      src.w = static_cast<int>(std::lround(u1 * texW)) - src.x;
+      src.h = static_cast<int>(std::lround(v1 * texH)) - src.y;
+      if (src.w <= 0 || src.h <= 0) return;
+      SDL_SetTextureColorMod(tex, sc.r, sc.g, sc.b);
+      SDL_SetTextureAlphaMod(tex, sc.a);
+      SDL_RenderCopyExF(renderer_, tex, &src, &dst, angle, nullptr, static_cast<SDL_RendererFlip>(flip));
+      return;
+    }
+  }
+  SDL_Vertex v[4] = {{{c[0].x, c[0].y}, sc, {u0, v0}}, {{c[1].x, c[1].y}, sc, {u1, v0}}, {{c[2].x, c[2].y}, sc, {u1, v1}},
+                     {{c[3].x, c[3].y}, sc, {u0, v1}}};
+  static const int kIdx[6] = {0, 1, 2, 0, 2, 3};
+  SDL_RenderGeometry(renderer_, tex, v, 4, kIdx, 6);
+}
+
+void SdlRenderer::Render(const DrawList& frame, int outputWidth, int outputHeight) {
+  ++frame_;
+  SDL_RenderSetViewport(renderer_, nullptr);
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  Screen::Viewport vp = Screen::Letterbox(outputWidth, outputHeight);
+  SDL_Rect viewport{vp.x, vp.y, vp.w, vp.h};
+  SDL_RenderSetViewport(renderer_, &viewport);
+  // The draw list was made for the viewport's size; a different one (a resize this frame) is scaled.
+  float sx = frame.width() > 0 ? static_cast<float>(vp.w) / frame.width() : 1.0f;
+  float sy = frame.height() > 0 ? static_cast<float>(vp.h) / frame.height() : 1.0f;
+  SDL_RenderSetScale(renderer_, sx, sy);
+
+  std::vector<SDL_Vertex> verts;
+  verts.reserve(frame.vertices().size());
+  for (const DrawVertex& v : frame.vertices()) verts.push_back(ToSdl(v));
+
+  int clip = -2;
+  for (const DrawCommand& cmd : frame.commands()) {
+    if (cmd.clip != clip) {
+      clip = cmd.clip;
+      if (clip < 0) {
+        SDL_RenderSetClipRect(renderer_, nullptr);
+      } else {
+        const Rect& r = frame.clipRects()[static_cast<size_t>(clip)];
+        SDL_Rect cr{static_cast<int>(std::floor(r.x)), static_cast<int>(std::floor(r.y)), 0, 0};
+        cr.w = std::max(0, static_cast<int>(std::ceil(r.xMax())) - cr.x);
+        cr.h = std::max(0, static_cast<int>(std::ceil(r.yMax())) - cr.y);
+        if (cr.w == 0 || cr.h == 0) cr = {-10, -10, 1, 1};  // clipped away entirely
+        SDL_RenderSetClipRect(renderer_, &cr);
+      }
+    }
+    switch (cmd.kind) {
+      case DrawCommand::Kind::Quad: {
+        PictureTexture* pt = cmd.picture ? TextureOf(cmd.picture) : nullptr;
+        if (cmd.picture && !pt) break;
+        SDL_Texture* tex = pt ? pt->texture : nullptr;
+        bool noBlend = pt && pt->opaque && cmd.color.a >= 1;
+        if (noBlend) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
+        DrawQuad(tex, cmd.picture ? cmd.picture->width() : 1, cmd.picture ? cmd.picture->height() : 1, cmd.corners, cmd.u0,
+                 cmd.v0, cmd.u1, cmd.v1, cmd.color);
+        if (noBlend) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+        break;
+      }
+      case DrawCommand::Kind::Mesh: {
+        PictureTexture* pt = cmd.picture ? TextureOf(cmd.picture) : nullptr;
+        if (cmd.picture && !pt) break;
+        SDL_Texture* tex = pt ? pt->texture : nullptr;
+        SDL_RenderGeometry(renderer_, tex, verts.data(), static_cast<int>(verts.size()), frame.indices().data() + cmd.firstIndex,
+                           cmd.indexCount);
+        break;
+      }
+      case DrawCommand::Kind::Text: {
+        const TextTexture* t = TextureOf(cmd.text, cmd.pixelSize, cmd.bold);
+        if (!t) break;
+        Vec2 o = cmd.corners[0], sx2 = cmd.corners[1] * static_cast<float>(t->w), sy2 = cmd.corners[2] * static_cast<float>(t->h);
+        Vec2 corners[4] = {o, o + sx2, o + sx2 + sy2, o + sy2};
+        DrawQuad(t->texture, t->w, t->h, corners, 0, 0, 1, 1, cmd.color);
+        break;
+      }
+    }
+  }
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  SDL_RenderSetScale(renderer_, 1, 1);
+  if (frame_ % kEvictEvery == 0) Evict();
+}
+
+}  // namespace bd::engine

@@ -1,0 +1,58 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/render/DrawList.h"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace bd::engine {
+
+// Plays draw lists on an SDL renderer (a window's or a software surface's): letterboxes the
+// 9:16 viewport into the output, uploads pictures as textures (kept while their picture
+// lives), renders text lines through SDL_ttf into textures cached by text, size and style,
+// draws rectangles with the rotated-copy path (smooth on the software renderer too) and
+// everything else as triangles, and clips with the renderer's clip rectangle.
+class SdlRenderer {
+ public:
+  explicit SdlRenderer(SDL_Renderer* renderer);  // not owned
+  ~SdlRenderer();
+  SdlRenderer(const SdlRenderer&) = delete;
+  SdlRenderer& operator=(const SdlRenderer&) = delete;
+
+  // Clears the whole output and draws the frame into its letterboxed viewport (no present).
+  void Render(const DrawList& frame, int outputWidth, int outputHeight);
+
+  size_t pictureTextureCount() const { return pictures_.size(); }
+  size_t textTextureCount() const { return texts_.size(); }
+
+ private:
+  struct PictureTexture {
+    SDL_Texture* texture = nullptr;
+    std::weak_ptr<const Picture> picture;
+    uint64_t lastUse = 0;
+    bool opaque = false;  // every pixel fully opaque: drawn without blending when untinted
+  };
+  struct TextTexture {
+    SDL_Texture* texture = nullptr;
+    int w = 0, h = 0;
+    uint64_t lastUse = 0;
+  };
+  PictureTexture* TextureOf(const PicturePtr& picture);
+  const TextTexture* TextureOf(const std::string& text, int pixelSize, bool bold);
+  void DrawQuad(SDL_Texture* tex, int texW, int texH, const Vec2 corners[4], float u0, float v0, float u1, float v1, Color c);
+  void Evict();
+
+  SDL_Renderer* renderer_;
+  std::unordered_map<uint64_t, PictureTexture> pictures_;
+  std::unordered_map<std::string, TextTexture> texts_;
+  std::vector<uint8_t> scratch_;
+  uint64_t frame_ = 0;
+  bool warnedNoFonts_ = false;
+};
+
+}  // namespace bd::engine

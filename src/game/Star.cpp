@@ -1,0 +1,36 @@
+#include "game/Star.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/physics/Collider2D.h"
+#include "engine/physics/Rigidbody2D.h"
+#include "game/GameData.h"
+#include "persistence/PlayerInfo.h"
+#include "ui/SoundManager.h"
+
+namespace bd {
+
+using namespace engine;
+
+namespace {
+
+// Sounds go through the one sound manager, which honours the sound switch.
+void PlaySfx(const AudioClipPtr& clip, float volume) {
+  if (SoundManager::instance) SoundManager::instance->PlaySingle(clip, volume);
+}
+
+}  // namespace
+
+void Star::Start() {
+  rb = gameObject()->GetComponentInChildren<Rigidbody2D>(true);
+  if (rb) rb->SetBodyType(RigidbodyType2D::Kinematic);
+}
+
+void Star::OnTriggerEnter2D(Collider2D* other) {
+  if (!other || isHited || other->gameObject()->tag() != "Knife") return;
+  isHited = true;
+  PlayerInfo::SetHitStarTagByIndex(GameData::Stage());
+  PlaySfx(starHitClip, 1);
+  if (effectTemplate) effectTemplate.Instantiate(transform()->position(), 0, nullptr);
+}
+
+}  // namespace bd

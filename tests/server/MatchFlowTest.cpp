@@ -1,0 +1,309 @@
+// Matching, wheels, scores, settlement, claims and the house rival.
+#include <thread>
+
+#include "ServerFixture.h"
+#include "db/Database.h"
+#include "util/SeededRandom.h"
+
+namespace bd::server::test {
+namespace {
+
+std::string Room(int id) { return "{\"id\":" + std::to_string(id) + ",\"title\":\"client copy\",\"fee_amount\":0}"; }
+
+std::string ScoreParams(int knife, int time, int live, int combo) {
+  return "{\"knifeScore\":" + std::to_string(knife) + ",\"timeScore\":" + std::to_string(time) +
+         ",\"liveScore\":" + std::to_string(live) + ",\"comboScore\":" + std::to_string(combo) + "}";
+}
+
+class MatchFlow : public ServerFixture {
+ protected:
+  // Room 2 waits long for a second player here, so two players always meet.
+  nlohmann::json Overrides() const override {
+    nlohmann::json o = ServerFixture::Overrides();
+    o["house_rules"] = {{"wait_seconds", 60}, {"result_wait_max_seconds", 0}, {"score_min", 100}, {"score_max", 100}};
+    return o;
+  }
+  void SetUp() override {
+    ServerFixture::SetUp();
+    ASSERT_TRUE(StartServer());
+  }
+
+  // Each call gets its own time stamp so that no two of a test's requests share a signature.
+  RawReply Call(ApiTestClient& c, const std::string& method, const std::string& path, const Params& p = {}) {
+    c.timestampShift = -(++calls_);
+    return c.Call(method, path, p);
+  }
+  nlohmann::json Begin(ApiTestClient& c, int room) {
+    RawReply r = Call(c, "POST", "game/match/begin", {{"type", "1"}, {"room_params", Room(room)}});
+    EXPECT_EQ(r.Code(), 0) << r.body;
+    return r.Data();
+  }
+  RawReply End(ApiTestClient& c, int gameId, int score) {
+    return Call(c, "POST", "game/end",
+                {{"game_id", std::to_string(gameId)}, {"score", std::to_string(score)}, {"score_params", ScoreParams(score, 0, 0, 0)}});
+  }
+  RawReply Claim(ApiTestClient& c, int gameId) { return Call(c, "POST", "game/claim", {{"game_id", std::to_string(gameId)}}); }
+  int calls_ = 0;
+};
+
+TEST_F(MatchFlow, TwoPlayersInOneRoomShareOneSeedAndSeeEachOther) {
+  ApiTestClient a = Client("dev-a");
+  ApiTestClient b = Client("dev-b");
+  const nlohmann::json la = a.LoginAsGuest();
+  const nlohmann::json lb = b.LoginAsGuest();
+  const nlohmann::json ba = Begin(a, 2);
+  const nlohmann::json bb = Begin(b, 2);
+  EXPECT_EQ(ba["info"]["mine"]["seed"], bb["info"]["mine"]["seed"]);
+  EXPECT_EQ(ba["info"]["mine"]["status"], 1);
+  EXPECT_EQ(ba["balance"]["chips"], 900);
+
+  const int ga = ba["info"]["mine"]["game_id"];
+  RawReply ra = Call(a, "POST", "game/match/end", {{"game_id", std::to_string(ga)}});
+  ASSERT_EQ(ra.Code(), 0) << ra.body;
+  EXPECT_EQ(ra.Data()["rival"]["name"], lb["name"]);
+  EXPECT_EQ(bb["info"]["rival"]["name"], la["name"]);
+  EXPECT_EQ(ra.Data()["room_params"]["id"], 2);
+  EXPECT_EQ(ra.Data()["room_params"]["fee_amount"], 100);  // the server's terms, not the client's copy
+}
+
+TEST_F(MatchFlow, SamePlayerTwiceOpensTwoMatches) {
+  ApiTestClient a = Client("dev-solo");
+  a.LoginAsGuest();
+  const nlohmann::json first = Begin(a, 2);
+  const nlohmann::json second = Begin(a, 2);
+  EXPECT_NE(first["info"]["mine"]["game_id"], second["info"]["mine"]["game_id"]);
+  EXPECT_EQ(second["info"]["rival"]["name"], "");
+}
+
+TEST_F(MatchFlow, WheelIndicesAreCheckedAgainstTheSeed) {
+  ApiTestClient a = Client("dev-wheel");
+  a.LoginAsGuest();
+  const nlohmann::json begun = Begin(a, 2);
+  const int seed = begun["info"]["mine"]["seed"];
+  const int game = begun["info"]["mine"]["game_id"];
+  const int hard = bd::SeededDraw(0, 3, seed);
+  const int knife = bd::SeededDraw(0, 3, seed);
+  RawReply good = Call(a, "POST", "game/begin",
+                       {{"game_id", std::to_string(game)},
+                        {"game_params", "{\"levelHardConfig\":" + std::to_string(hard) + ",\"levelKnifeConfig\":" +
+                                            std::to_string(knife) + "}"}});
+  ASSERT_EQ(good.Code(), 0) << good.body;
+  EXPECT_EQ(good.Data()["mine"]["status"], 2);
+
+  const nlohmann::json other = Begin(a, 2);
+  const int seed2 = other["info"]["mine"]["seed"];
+  const int game2 = other["info"]["mine"]["game_id"];
+  RawReply bad = Call(a, "POST", "game/begin",
+                      {{"game_id", std::to_string(game2)},
+                       {"game_params", "{\"levelHardConfig\":" + std::to_string((bd::SeededDraw(0, 3, seed2) + 1) % 3) +
+                                           ",\"levelKnifeConfig\":0}"}});
+  EXPECT_EQ(bad.Code(), 0) << bad.body;
+
+  Database db;
+  std::string error;
+  ASSERT_TRUE(db.Open(DbPath(), &error)) << error;
+  auto lock = db.Lock();
+  auto q = db.Prepare("SELECT game_no, wheel_mismatch FROM games ORDER BY game_no");
+  std::map<int64_t, int64_t> flags;
+  while (q->Step()) flags[q->Int(0)] = q->Int(1);
+  EXPECT_EQ(flags[game], 0);
+  EXPECT_EQ(flags[game2], 1);
+}
+
+TEST_F(MatchFlow, ScoreIsStoredOnceAndMustAddUp) {
+  ApiTestClient a = Client("dev-score");
+  a.LoginAsGuest();
+  const int game = Begin(a, 2)["info"]["mine"]["game_id"];
+  RawReply wrongSum = Call(a, "POST", "game/end",
+                           {{"game_id", std::to_string(game)}, {"score", "189"}, {"score_params", ScoreParams(120, 35, 20, 13)}});
+  EXPECT_EQ(wrongSum.Code(), 1003);
+  RawReply first = Call(a, "POST", "game/end",
+                        {{"game_id", std::to_string(game)}, {"score", "189"}, {"score_params", ScoreParams(120, 35, 20, 14)}});
+  ASSERT_EQ(first.Code(), 0) << first.body;
+  EXPECT_EQ(first.Data()["mine"]["score"], 189);
+  EXPECT_EQ(first.Data()["mine"]["status"], 4);  // rival still open
+  EXPECT_EQ(End(a, game, 500).Code(), 2004);
+  EXPECT_EQ(Call(a, "GET", "game/info", {{"game_id", std::to_string(game)}}).Data()["mine"]["score"], 189);
+}
+
+TEST_F(MatchFlow, WinnerIsPaidOnceHoweverOftenTheClaimIsRepeated) {
+  ApiTestClient a = Client("dev-win");
+  ApiTestClient b = Client("dev-lose");
+  a.LoginAsGuest();
+  b.LoginAsGuest();
+  const int ga = Begin(a, 2)["info"]["mine"]["game_id"];
+  const int gb = Begin(b, 2)["info"]["mine"]["game_id"];
+  EXPECT_EQ(Claim(a, ga).Code(), 2005);  // nothing to claim yet
+  ASSERT_EQ(End(a, ga, 300).Code(), 0);
+  RawReply endB = End(b, gb, 200);
+  ASSERT_EQ(endB.Code(), 0);
+  EXPECT_EQ(endB.Data()["mine"]["status"], 5);
+  EXPECT_EQ(endB.Data()["win"], -1);
+  EXPECT_EQ(endB.Data()["rival"]["score"], 300);
+
+  for (int i = 0; i < 10; ++i) {
+    RawReply c = Claim(a, ga);
+    ASSERT_EQ(c.Code(), 0) << c.body;
+    EXPECT_EQ(c.Data()["balance"]["chips"], 900 + 180);
+    EXPECT_EQ(c.Data()["info"]["mine"]["status"], 6);
+    EXPECT_EQ(c.Data()["info"]["win"], 1);
+  }
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Claim(b, gb).Data()["balance"]["chips"], 900);
+  EXPECT_EQ(a.Balance()["chips"], 1080);
+}
+
+TEST_F(MatchFlow, ConcurrentClaimsPayOnce) {
+  ApiTestClient a = Client("dev-cc-a");
+  ApiTestClient b = Client("dev-cc-b");
+  a.LoginAsGuest();
+  b.LoginAsGuest();
+  const int ga = Begin(a, 2)["info"]["mine"]["game_id"];
+  const int gb = Begin(b, 2)["info"]["mine"]["game_id"];
+  End(a, ga, 300);
+  End(b, gb, 100);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 10; ++i) {
+    threads.emplace_back([&, i] {
+      ApiTestClient c = a;
+      c.timestampShift = -1000 - i;
+      c.Call("POST", "game/claim", {{"game_id", std::to_string(ga)}});
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(a.Balance()["chips"], 1080);
+}
+
+TEST_F(MatchFlow, TieGoesToTheScoreThatArrivedFirst) {
+  ApiTestClient a = Client("dev-tie-a");
+  ApiTestClient b = Client("dev-tie-b");
+  a.LoginAsGuest();
+  b.LoginAsGuest();
+  const int ga = Begin(a, 2)["info"]["mine"]["game_id"];
+  const int gb = Begin(b, 2)["info"]["mine"]["game_id"];
+  ASSERT_EQ(End(b, gb, 150).Code(), 0);
+  Advance(2);
+  RawReply endA = End(a, ga, 150);
+  EXPECT_EQ(endA.Data()["win"], -1);
+  EXPECT_EQ(Call(b, "GET", "game/info", {{"game_id", std::to_string(gb)}}).Data()["win"], 1);
+}
+
+TEST_F(MatchFlow, FeesCannotOverdraw) {
+  ApiTestClient a = Client("dev-broke");
+  a.LoginAsGuest();
+  RawReply tooDear = Call(a, "POST", "game/match/begin", {{"type", "1"}, {"room_params", Room(4)}});
+  EXPECT_EQ(tooDear.Code(), 2002);
+  RawReply money = Call(a, "POST", "game/match/begin", {{"type", "1"}, {"room_params", Room(5)}});
+  EXPECT_EQ(money.Code(), 2002);
+  EXPECT_EQ(Call(a, "POST", "game/match/begin", {{"type", "1"}, {"room_params", Room(99)}}).Code(), 2001);
+
+  // 1000 gold buys exactly ten entries of 100, even when all are asked for at once.
+  std::atomic<int> ok{0}, refused{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 16; ++i) {
+    threads.emplace_back([&, i] {
+      ApiTestClient c = a;
+      c.timestampShift = -2000 - i;
+      const int code = c.Call("POST", "game/match/begin", {{"type", "1"}, {"room_params", Room(2)}}).Code();
+      (code == 0 ? ok : refused)++;
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(ok, 10);
+  EXPECT_EQ(refused, 6);
+  EXPECT_EQ(a.Balance()["chips"], 0);
+}
+
+TEST_F(MatchFlow, GiveUpForfeitsAndTheRivalWins) {
+  ApiTestClient a = Client("dev-quit");
+  ApiTestClient b = Client("dev-stay");
+  a.LoginAsGuest();
+  b.LoginAsGuest();
+  const int ga = Begin(a, 2)["info"]["mine"]["game_id"];
+  const int gb = Begin(b, 2)["info"]["mine"]["game_id"];
+  RawReply quit = Call(a, "POST", "game/give_up", {{"game_id", std::to_string(ga)}});
+  ASSERT_EQ(quit.Code(), 0) << quit.body;
+  EXPECT_EQ(quit.Data()["mine"]["status"], 6);
+  EXPECT_EQ(End(a, ga, 999).Code(), 2007);
+  RawReply endB = End(b, gb, 1);
+  EXPECT_EQ(endB.Data()["mine"]["status"], 5);
+  EXPECT_EQ(endB.Data()["win"], 1);
+  EXPECT_EQ(Claim(b, gb).Data()["balance"]["chips"], 1080);
+  EXPECT_EQ(Call(b, "POST", "game/give_up", {{"game_id", std::to_string(gb)}}).Code(), 2006);
+}
+
+TEST_F(MatchFlow, HistoryListsTheNewestTwentyFirst) {
+  ApiTestClient a = Client("dev-hist");
+  a.LoginAsGuest();
+  for (int i = 0; i < 8; ++i) Begin(a, 2);
+  Database db;
+  std::string error;
+  ASSERT_TRUE(db.Open(DbPath(), &error));
+  {
+    // Top up directly so the test can open more than ten matches.
+    auto lock = db.Lock();
+    db.Exec("UPDATE users SET chips = 100000");
+  }
+  for (int i = 0; i < 17; ++i) Begin(a, 2);
+  RawReply h = Call(a, "GET", "game/history", {{"type", "1"}, {"limit", "20"}});
+  ASSERT_EQ(h.Code(), 0);
+  ASSERT_EQ(h.Data().size(), 20u);
+  EXPECT_GT(h.Data()[0]["mine"]["game_id"], h.Data()[19]["mine"]["game_id"]);
+  EXPECT_EQ(h.Data()[0]["mine"]["game_id"], 26);  // numbers count per player; 1 is kept for the tutorial
+}
+
+TEST_F(MatchFlow, TutorialRoomIsFreeAndIsGameOne) {
+  ApiTestClient a = Client("dev-tut");
+  a.LoginAsGuest();
+  const nlohmann::json t = Begin(a, 1);
+  EXPECT_EQ(t["info"]["mine"]["game_id"], 1);
+  EXPECT_EQ(t["balance"]["chips"], 1000);
+  EXPECT_NE(t["info"]["rival"]["name"], "");  // the house sits in at once
+  EXPECT_EQ(Begin(a, 2)["info"]["mine"]["game_id"], 2);
+}
+
+class HouseRivalFlow : public MatchFlow {
+ protected:
+  nlohmann::json Overrides() const override {
+    nlohmann::json o = MatchFlow::Overrides();
+    o["house_rules"]["wait_seconds"] = 1;
+    o["house_rules"]["result_wait_max_seconds"] = 5;
+    return o;
+  }
+};
+
+TEST_F(HouseRivalFlow, NobodyJoinsSoTheHouseStepsInAfterTheWait) {
+  ApiTestClient a = Client("dev-house");
+  a.LoginAsGuest();
+  const nlohmann::json begun = Begin(a, 2);
+  EXPECT_EQ(begun["info"]["rival"]["name"], "");
+  const int game = begun["info"]["mine"]["game_id"];
+  // The match result waits for the room's wait to run out, then names the house rival.
+  RawReply result = Call(a, "POST", "game/match/end", {{"game_id", std::to_string(game)}});
+  ASSERT_EQ(result.Code(), 0) << result.body;
+  EXPECT_NE(result.Data()["rival"]["name"], "");
+  EXPECT_EQ(result.Data()["rival"]["score"], 0);  // hidden until our own score is in
+
+  RawReply end = End(a, game, 150);
+  EXPECT_EQ(end.Data()["mine"]["status"], 5);
+  EXPECT_EQ(end.Data()["rival"]["score"], 100);
+  EXPECT_EQ(end.Data()["win"], 1);
+
+  // A later player cannot join that match any more.
+  ApiTestClient b = Client("dev-late");
+  b.LoginAsGuest();
+  EXPECT_NE(Begin(b, 2)["info"]["mine"]["seed"], begun["info"]["mine"]["seed"]);
+}
+
+TEST_F(HouseRivalFlow, LosingToTheHouseIsWinZero) {
+  ApiTestClient a = Client("dev-house-lose");
+  a.LoginAsGuest();
+  const int game = Begin(a, 2)["info"]["mine"]["game_id"];
+  Advance(2);
+  RawReply end = End(a, game, 99);
+  EXPECT_EQ(end.Data()["mine"]["status"], 5);
+  EXPECT_EQ(end.Data()["win"], 0);
+  EXPECT_EQ(Claim(a, game).Data()["balance"]["chips"], 900);
+}
+
+}  // namespace
+}  // namespace bd::server::test

@@ -1,0 +1,74 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "ApiTestClient.h"
+#include "GameServer.h"
+
+namespace bd::server::test {
+
+inline constexpr const char* kAuthKey = "Kx7Qm2Vt9Rb4Nc8Lp3Hd6Zs1Wf5Yg0Ja";
+
+// A server on a fresh database in a temporary folder, with a clock the test can move.
+class ServerFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("bd-server-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override {
+    server_.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+
+  // Fast password hashing and a quiet log unless a test asks otherwise.
+  virtual nlohmann::json Overrides() const {
+    return {{"accounts", {{"pwhash_opslimit", 1}, {"pwhash_memlimit", 8192}}}};
+  }
+
+  bool StartServer(nlohmann::json extra = nlohmann::json::object(), bool maintenance = false) {
+    server_ = std::make_unique<GameServer>();
+    ServerOptions o;
+    o.dbPath = DbPath();
+    o.quiet = true;
+    o.maintenance = maintenance;
+    o.configOverrides = Overrides();
+    o.configOverrides.merge_patch(extra);
+    o.clock = [this] { return Now(); };
+    const bool ok = server_->Start(o);
+    EXPECT_TRUE(ok) << server_->LastError();
+    return ok;
+  }
+  void StopServer() { server_.reset(); }
+
+  int64_t Now() const {
+    const int64_t fixed = fixedNow_.load();
+    return fixed != 0 ? fixed : static_cast<int64_t>(std::time(nullptr)) + shift_.load();
+  }
+  void FixClock(int64_t t) { fixedNow_ = t; }
+  void Advance(int64_t seconds) {
+    if (fixedNow_ != 0) fixedNow_ += seconds; else shift_ += seconds;
+  }
+
+  ApiTestClient Client(const std::string& udid) {
+    return ApiTestClient(server_->Port(), kAuthKey, [this] { return Now(); }, udid);
+  }
+  std::string DbPath() const { return (dir_ / "server.db").string(); }
+  int Port() const { return server_->Port(); }
+
+  std::unique_ptr<GameServer> server_;
+  std::filesystem::path dir_;
+  std::atomic<int64_t> fixedNow_{0};
+  std::atomic<int64_t> shift_{0};
+  static inline int counter_ = 0;
+};
+
+}  // namespace bd::server::test

@@ -1,0 +1,119 @@
+// The whole start-up over loopback: the loading scene as built for the app, the game-server
+// client talking to a recording server, the bar following the three replies.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/ui/Button.h"
+#include "net/NetTestSupport.h"
+#include "scenes/LoadingSceneBuilder.h"
+#include "startup/LoadManager.h"
+#include "startup/StartupWiring.h"
+#include "ui/ConnectionLostUI.h"
+#include "ui/UIManager.h"
+
+namespace bd::test {
+namespace {
+
+constexpr const char* kLogin =
+    R"({"code":0,"data":{"user_id":7,"authorization":"tok-7","name":"Ann","email":"","head_index":2,)"
+    R"("show_guide":0,"balance":{"money":1.5,"chips":300}},"time":1767225600})";
+
+struct CallOnce : engine::Component {
+  std::function<void()> fn;
+  void Update() override {
+    if (auto f = std::move(fn)) f();
+    fn = nullptr;
+  }
+};
+
+class StartupChainTest : public ClientFixture {
+ protected:
+  void SetUp() override {
+    ClientFixture::SetUp();
+    StartupWiring::Install();
+    UIManager::SetSdkInit([] {});
+    eng.Scenes().Register("LoadingScene", [](engine::Scene& s) { LoadingSceneBuilder::Build(s); });
+    eng.Scenes().Register("HomeScene", [this](engine::Scene&) { ++homeBuilds; });
+  }
+  void TearDown() override {
+    UIManager::SetSdkInit(nullptr);
+    ServerPlayerData::headChanged = nullptr;
+    ServerPlayerData::nickChanged = nullptr;
+    ClientFixture::TearDown();
+  }
+  void Reply(const std::string& upgradeData) {
+    server.SetReply([upgradeData](const Seen& s, httplib::Response& res) {
+      std::string body = R"({"code":0,"data":[]})";
+      if (s.path == "/api/upgrade/check") body = R"({"code":0,"data":)" + upgradeData + "}";
+      else if (s.path == "/api/user/guest") body = kLogin;
+      else if (s.path == "/api/configs") body = R"({"code":0,"data":{"charge":[],"room":[]}})";
+      res.set_content(body, "application/json");
+    });
+  }
+  LoadManager* Controller() {
+    engine::Scene* s = eng.Scenes().ActiveScene();
+    return s ? s->FindObjectOfType<LoadManager>() : nullptr;
+  }
+  std::vector<std::string> Paths() {
+    std::vector<std::string> out;
+    for (auto& s : server.Requests()) out.push_back(s.path);
+    return out;
+  }
+  int homeBuilds = 0;
+};
+
+TEST_F(StartupChainTest, VersionCheckLoginAndConfigurationFillTheBarAndOpenTheHomeScene) {
+  Reply(R"({"upgrade":0,"url":"","version":"1.0.0"})");
+  ASSERT_TRUE(eng.Scenes().LoadScene("LoadingScene"));
+  std::vector<int> levels;
+  ASSERT_TRUE(Run([&] {
+    if (LoadManager* m = Controller(); m && (levels.empty() || levels.back() != m->FillCount))
+      levels.push_back(m->FillCount);
+    return homeBuilds == 1;
+  }));
+  EXPECT_EQ(levels, (std::vector<int>{0, 30, 60, 100}));
+  auto paths = Paths();
+  ASSERT_GE(paths.size(), 3u);
+  EXPECT_EQ(paths[0], "/api/upgrade/check");
+  EXPECT_EQ(paths[1], "/api/user/guest");
+  EXPECT_EQ(paths[2], "/api/configs");
+  EXPECT_EQ(eng.Scenes().ActiveScene()->name(), "HomeScene");
+  ASSERT_NE(APIManager::Instance, nullptr);  // the client survived the scene change
+  EXPECT_EQ(APIManager::Instance->PlayerData().PlayerID(), 7);
+}
+
+TEST_F(StartupChainTest, ForcedUpgradeStopsTheBarAtThirtyWithoutALogin) {
+  Reply(R"({"upgrade":2,"url":"https://example.invalid/app","version":"9.0.0"})");
+  ASSERT_TRUE(eng.Scenes().LoadScene("LoadingScene"));
+  ASSERT_TRUE(Run([&] { return Controller() && Controller()->CurrentFillCount == 30; }));
+  Settle(120);
+  EXPECT_EQ(Controller()->FillCount, 30);
+  EXPECT_EQ(Paths(), (std::vector<std::string>{"/api/upgrade/check"}));
+  EXPECT_EQ(homeBuilds, 0);
+}
+
+TEST_F(StartupChainTest, MaintenanceShowsConnectionLostAndItsButtonRunsTheChainAgain) {
+  server.ReplyWith(R"({"code":1,"data":{}})");
+  ASSERT_TRUE(eng.Scenes().LoadScene("LoadingScene"));
+  ConnectionLostUI* lost = nullptr;
+  ASSERT_TRUE(Run([&] {
+    lost = UIManager::Instance ? UIManager::Instance->GetSubPanel<ConnectionLostUI>() : nullptr;
+    return lost && lost->IsOpen;
+  }));
+  EXPECT_EQ(Controller()->FillCount, 0);
+
+  Reply(R"({"upgrade":0})");
+  server.ClearSeen();
+  auto* retry = lost->transform()->Find("btn_confirm")->gameObject()->GetComponent<engine::Button>();
+  eng.Scenes().ActiveScene()->CreateObject("tap")->AddComponent<CallOnce>()->fn = [retry] { retry->Click(); };
+  ASSERT_TRUE(Run([&] { return homeBuilds == 1; }));
+  auto paths = Paths();
+  ASSERT_GE(paths.size(), 3u);
+  EXPECT_EQ(paths[0], "/api/upgrade/check");
+}
+
+}  // namespace
+}  // namespace bd::test
