@@ -1,9 +1,9 @@
-// The knife game without rendering: how fast whole games run with the built-in player, and
-// what one frame of the game scene costs.
+// The knife game without rendering: how fast whole games run with the built-in player (in
+// simulated game seconds per wall second), and what one frame of the game scene costs. Frames are
+// the headless app's: 1/60 s each, with the app's UI event system and physics.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -32,7 +32,7 @@ constexpr float kDt = 1.0f / 60.0f;
 // Stores in a temporary folder, the engine with the app's systems, and the game scene.
 class Rig {
  public:
-  explicit Rig(bool bot) {
+  Rig(bool bot, bool uiEvents) {
     dir_ = std::filesystem::temp_directory_path() / ("bd_bench_game_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir_);
     prefs_ = std::make_unique<PreferenceStore>((dir_ / "prefs.db").string());
@@ -41,7 +41,7 @@ class Rig {
     SecureStorage::SetCurrent(secure_.get());
     GameData::ResetState();
     engine_ = std::make_unique<Engine>();
-    if (!std::getenv("BD_BENCH_NO_UI")) engine_->AddSystem(std::make_shared<EventSystem>());
+    if (uiEvents) engine_->AddSystem(std::make_shared<EventSystem>());
     InstallPhysics(*engine_);
     session_ = PracticeSession::Install(*engine_, {1, 0, 0});
     session_->PrepareClient(*engine_);
@@ -73,10 +73,10 @@ class Rig {
   std::shared_ptr<KnifeBot> bot_;
 };
 
-// Whole games back to back with the bot throwing; frames of 1/60 s as the headless app runs them.
-void BM_GameSimulationWithBot(benchmark::State& state) {
+// Whole games back to back with the bot throwing.
+void RunGames(benchmark::State& state, bool uiEvents) {
   Log::SetEcho(false);
-  Rig rig(true);
+  Rig rig(true, uiEvents);
   int64_t frames = 0;
   for (auto _ : state) {
     rig.engine().Step(kDt);
@@ -86,12 +86,19 @@ void BM_GameSimulationWithBot(benchmark::State& state) {
   state.counters["game_s_per_wall_s"] = benchmark::Counter(simulated, benchmark::Counter::kIsRate);
   state.counters["games"] = rig.session().gamesPlayed();
 }
-BENCHMARK(BM_GameSimulationWithBot)->Unit(benchmark::kMicrosecond)->MinTime(3.0);
+
+void BM_GameSimulationWithBot(benchmark::State& state) { RunGames(state, true); }
+BENCHMARK(BM_GameSimulationWithBot)->Unit(benchmark::kMicrosecond)->MinTime(3.0)->UseRealTime();
+
+// The same without the UI event system, which lays out every canvas once a frame before its ray
+// casts: shows what that share of the frame is.
+void BM_GameSimulationWithBotNoUiEvents(benchmark::State& state) { RunGames(state, false); }
+BENCHMARK(BM_GameSimulationWithBotNoUiEvents)->Unit(benchmark::kMicrosecond)->MinTime(3.0)->UseRealTime();
 
 // One frame of a game in progress with no one throwing: the wheel turns, the countdown runs.
 void BM_GameSceneFrame(benchmark::State& state) {
   Log::SetEcho(false);
-  Rig rig(false);
+  Rig rig(false, true);
   for (int i = 0; i < 60; ++i) rig.engine().Step(kDt);
   int64_t frames = 0;
   for (auto _ : state) {

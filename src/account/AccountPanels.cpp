@@ -127,7 +127,8 @@ LobbyMenuUI* AccountPanels::Menu(Transform* panels) {
 
   // 0: the menu.
   Transform* menu = MenuPage(t, "obj_Menu")->transform();
-  PanelKit::Title(menu, "txt_title", "MENU", {-180, 820}, {400, 100});
+  PanelKit::Label(menu, "txt_title", "MENU", {-60, 820}, {640, 100}, Style::kTitle, true, Style::kText,
+                  TextAnchor::MiddleLeft);
   Bind(ScreenKit::IconButton(menu, "btn_close", PictureKit::Icon::Close, {340, 820}), self, &LobbyMenuUI::CloseUI);
   float y = 600;
   Button* account = PanelKit::PrimaryButton(menu, "account_btn", "ACCOUNT", {0, y}, kButton);
@@ -146,6 +147,7 @@ LobbyMenuUI* AccountPanels::Menu(Transform* panels) {
   y -= 160;
   Bind(ScreenKit::SecondaryButton(menu, "privacy_btn", "PRIVACY POLICY", {0, y}, kButton), self,
        &LobbyMenuUI::OnPrivacyClick);
+  PanelKit::Body(menu, "txt_player", "", {0, -860}, {760, 60})->SetAlignment(TextAnchor::MiddleCenter);
 
   // 1: a guest's account page.
   Transform* guest = MenuPage(t, "obj_account_guest")->transform();
@@ -178,7 +180,7 @@ SettingUI* AccountPanels::Settings(Transform* panels) {
   GameObject* content = PanelKit::NewStretched(root->transform(), "obj_setting_root");
   Transform* t = content->transform();
   PanelKit::Backdrop(t);
-  PanelKit::Panel(t, "bg", {0, 0}, {900, 1240});
+  PanelKit::Panel(t, "bg", {0, 40}, {900, 1100});
   PanelKit::Title(t, "txt_title", "SETTINGS", {0, 500}, {600, 100});
   Toggle* sound = ScreenKit::Switch(t, "tgl_sound", "Sound effects", {0, 340}, 720);
   Toggle* vibration = ScreenKit::Switch(t, "tgl_vibration", "Vibration", {0, 210}, 720);

@@ -63,6 +63,12 @@ void LobbyMenuUI::OpenUI() {
   for (int i = 0; i < static_cast<int>(subLayers.size()); ++i)
     if (subLayers[i]) subLayers[i]->SetActive(i == kMenu);
   if (tgl_andio) tgl_andio->SetIsOnWithoutNotify(GameData::Sound());
+  // Who is playing, for a mail to support.
+  if (engine::Transform* t = transform()->Find("obj_Menu/txt_player"))
+    if (auto* label = t->gameObject()->GetComponent<engine::Text>(); label && APIManager::Instance) {
+      const ServerPlayerData& player = APIManager::Instance->PlayerData();
+      label->SetText(player.PlayerNick() + "  ·  ID " + std::to_string(player.PlayerID()));
+    }
   LayerBase::OpenUI();
 }
 

@@ -8,6 +8,7 @@
 #include "engine/core/Time.h"
 #include "engine/platform/AppEvents.h"
 #include "engine/platform/DataDir.h"
+#include "engine/platform/DeviceId.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/Resources.h"
 #include "engine/render/NullFrontEnd.h"
@@ -22,7 +23,6 @@
 #include "game/KnifeBot.h"
 #include "game/PracticeSession.h"
 #include "GameServer.h"
-#include "app/DeviceIdentity.h"
 #include "bridge/DesktopNative.h"
 #include "competition/CompetitionBot.h"
 #include "bridge/INativePlatform.h"
@@ -65,7 +65,7 @@ bool App::Init() {
   PreferenceStore::SetCurrent(prefs_.get());
   SecureStorage::SetCurrent(secure_.get());
   // Each data folder is one device to the game server.
-  const std::string udid = DeviceIdentity::LoadOrCreate();
+  const std::string udid = DeviceId::Get();
   GameTool::SetUDIDSource([udid] { return udid; });
 
   if (opts_.json) {

@@ -381,12 +381,13 @@ void GameLobbyUI::OnMatchGame(int roomId) {
 }
 
 void GameLobbyUI::OnLoadGame() {
+  // Closed first: a scene load outside a frame replaces this panel's scene at once.
+  CloseUI();
   if (IsGameSceneActive()) {
     if (GamePlayManager* game = GamePlayManager::instance.get()) game->StartGame();
   } else if (Engine::Exists()) {
     Engine::Get().Scenes().LoadScene(kGameScene);
   }
-  CloseUI();
 }
 
 // --- shop ------------------------------------------------------------------------------------

@@ -36,6 +36,9 @@ constexpr float kNextFrame = 1e-6f;
 // A match-begin request counts as in flight for at most this many real seconds (the request
 // layer's own attempts and time-outs end well before).
 constexpr float kMatchBeginInFlightLimit = 45.0f;
+// The game scene is built at the end of the frame that asked for it and its panels start on the
+// next one.
+constexpr int64_t kHandoverFrames = 3;
 
 template <class T>
 T* Panel() {
@@ -146,6 +149,8 @@ bool MatchingUI::ResumeHandover() {
   if (!handover_) return false;
   Handover h = *handover_;
   handover_.reset();
+  const int64_t age = Time::frameCount() - h.frame;
+  if (age < 0 || age > kHandoverFrames) return false;
   roomItem = APIManager::Instance ? APIManager::Instance->ConfigMgr().GetRoomItem(h.roomId) : nullptr;
   if (!roomItem) return false;
   currentTimer = h.currentTimer;
@@ -277,14 +282,15 @@ void MatchingUI::OnMatchInfoResponce() {
 // --- the game --------------------------------------------------------------------------------
 
 void MatchingUI::OnLoadGame() {
+  // State first: a scene load outside a frame replaces this panel's scene at once.
+  IsLoadGame = true;
+  if (btn_back) btn_back->gameObject()->SetActive(false);
   if (IsGameSceneActive()) {
     if (GamePlayManager* game = GamePlayManager::instance.get()) game->StartGame();
   } else if (Engine::Exists()) {
-    handover_ = Handover{roomItem ? roomItem->id : 0, currentTimer, currentRivalIndex};
+    handover_ = Handover{roomItem ? roomItem->id : 0, currentTimer, currentRivalIndex, Time::frameCount()};
     Engine::Get().Scenes().LoadScene(kGameScene);
   }
-  IsLoadGame = true;
-  if (btn_back) btn_back->gameObject()->SetActive(false);
 }
 
 void MatchingUI::OnEnterGame() {

@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -80,6 +81,7 @@ class MatchingUI : public LayerBase, public NotificationHandlers<MatchingUI> {
     int roomId = 0;
     int currentTimer = 0;
     int currentRivalIndex = 0;
+    int64_t frame = 0;  // taken up on the next frames only, never by a later scene
   };
   static inline std::optional<Handover> handover_;
 

@@ -69,7 +69,8 @@ GameParam* CurrentGameParam() {
   return api ? &api->playerData.CurrentGameParam() : nullptr;
 }
 
-// Fast radius test: which of the wheel's item arcs does a hit range overlap.
+// Whether the arc A .. B (wrapping through 0 when B < A) meets a recorded region, by the rules of
+// a blast.
 bool RangeHitsRegion(int A, int B, const RegionItem& r) {
   int l1 = r.left, r1 = r.right;
   bool rangeWraps = B < A;

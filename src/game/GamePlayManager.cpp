@@ -32,6 +32,7 @@
 #include "ui/SoundManager.h"
 #include "ui/UIManager.h"
 #include "util/GameLog.h"
+#include "util/Timer.h"
 
 namespace bd {
 
@@ -106,7 +107,6 @@ bool GamePlayManager::IsPointerOverUI() {
 void GamePlayManager::UpdateTimer() {
   if (GameData::isGameOver) return;
   current_time -= Time::deltaTime();
-  gameSeconds_ += Time::deltaTime();
   if (current_time <= 0) {
     current_time = 0;
     GameOver();
@@ -130,7 +130,6 @@ void GamePlayManager::StartGame() {
   wheels_.clear();
   knivesThrown_ = 0;
   gameEnded_ = false;
-  gameSeconds_ = 0;
   gameSeed_ = 0;
 
   if (SoundManager::instance) SoundManager::instance->CheckOutBgm(false);
@@ -378,9 +377,9 @@ void GamePlayManager::LoseHeartAni() {
   overlay->SetActive(true);
   if (auto* animator = overlay->GetComponentInChildren<Animator>(true)) animator->Play("heart_lose");
   Handle<GameObject> h = loseHeart;
-  Invoke("HideLoseHeart", [h] {
+  Timer::Schedule(this, 0.5f, [h] {
     if (auto* o = h.get()) o->SetActive(false);
-  }, 0.5f);
+  });
 }
 
 void GamePlayManager::UpdateLife() {
@@ -517,7 +516,6 @@ void GamePlayManager::OpenGameComplete(const char* reason) {
                                {"lives_score", lives_score},
                                {"combo_score", combo_score},
                                {"knives_thrown", knivesThrown_},
-                               {"game_seconds", gameSeconds_},
                                {"wheels", wheels}});
   OpenResultPanel();
 }

@@ -137,8 +137,6 @@ class GamePlayManager : public engine::Component {
   int gameSeed() const { return gameSeed_; }
   // True once the game has ended by either path (the result is being shown).
   bool gameEnded() const { return gameEnded_; }
-  // Seconds of play in this game (the countdown's own clock, pauses excluded).
-  float gameSeconds() const { return gameSeconds_; }
   // Whether a tap of the primary pointer counts as over the UI in this frame.
   static bool IsPointerOverUI();
 
@@ -165,7 +163,6 @@ class GamePlayManager : public engine::Component {
   int knivesThrown_ = 0;
   int gameSeed_ = 0;
   bool gameEnded_ = false;
-  float gameSeconds_ = 0;
 };
 
 }  // namespace bd

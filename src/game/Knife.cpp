@@ -36,7 +36,7 @@ void Knife::Awake() { FindBody(); }
 void Knife::Start() {
   FindBody();
   // Hangs at the spawn point, unaffected by physics, until thrown.
-  if (rb && !isFire) rb->SetBodyType(RigidbodyType2D::Kinematic);
+  if (rb) rb->SetBodyType(RigidbodyType2D::Kinematic);
 }
 
 void Knife::FindBody() {

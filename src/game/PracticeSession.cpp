@@ -9,6 +9,12 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/platform/AppEvents.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UIFactory.h"
+#include "engine/ui/UIStyle.h"
 #include "game/GamePlayManager.h"
 #include "game/GameTools.h"
 #include "net/APIManager.h"
@@ -22,7 +28,10 @@ PracticeSession::PracticeSession(Settings settings) : settings_(settings) {
   seed_ = settings.seed ? *settings.seed : GameTools::GetRandomSeed();
   wallStart_ = std::chrono::steady_clock::now();
   subscription_ = AppEvents::Subscribe([this](const nlohmann::ordered_json& e) {
-    if (e.value("event", "") == "game_end") endPending_ = true;
+    if (e.value("event", "") == "game_end") {
+      endPending_ = true;
+      lastEnd_ = e;
+    }
   });
 }
 
@@ -78,14 +87,36 @@ void PracticeSession::PostUpdate(Scene& scene) {
       return;
     }
     restartAt_ = Time::time() + settings_.pauseSeconds;
+    if (settings_.pauseSeconds > 0) ShowResultCard(scene);
   }
   if (restartAt_ >= 0 && Time::time() >= restartAt_ && m) {
     restartAt_ = -1;
+    if (GameObject* c = card_.get()) Destroy(c);
     ++seed_;
     FillPracticeMatch(seed_);
     gameStart_ = Time::time();
     m->StartGame();
   }
+}
+
+void PracticeSession::ShowResultCard(Scene& scene) {
+  Canvas* canvas = scene.FindObjectOfType<Canvas>();
+  if (!canvas) return;
+  std::string reason = lastEnd_.value("reason", "");
+  std::string title = reason == "boss" ? "WHEELS CLEARED" : (reason == "time" ? "TIME UP" : "OUT OF LIVES");
+  Image* panel = UIFactory::CreatePanel(canvas->transform(), "PracticeResult", {760, 360});
+  panel->rectTransform()->SetAnchoredRect({0.5f, 0.5f}, {0, -40}, {760, 360});
+  Text* t = UIFactory::CreateText(panel->transform(), "Title", title, UIStyle::kTitleLarge,
+                                  reason == "boss" ? UIStyle::kGold : UIStyle::kHeart, TextAnchor::MiddleCenter, true,
+                                  {720, 100});
+  t->rectTransform()->SetAnchoredRect({0.5f, 0.5f}, {0, 90}, {720, 100});
+  Text* score = UIFactory::CreateText(panel->transform(), "Score", std::to_string(lastEnd_.value("score", 0)), 96,
+                                      UIStyle::kText, TextAnchor::MiddleCenter, true, {720, 120});
+  score->rectTransform()->SetAnchoredRect({0.5f, 0.5f}, {0, -10}, {720, 120});
+  Text* next = UIFactory::CreateText(panel->transform(), "Next", "Next game in a moment", UIStyle::kBody,
+                                     UIStyle::kTextSecondary, TextAnchor::MiddleCenter, false, {720, 60});
+  next->rectTransform()->SetAnchoredRect({0.5f, 0.5f}, {0, -110}, {720, 60});
+  card_ = panel->gameObject()->handle();
 }
 
 }  // namespace bd

@@ -4,11 +4,15 @@
 #include <memory>
 #include <optional>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/EngineSystem.h"
+#include "engine/core/Handle.h"
 
 namespace bd::engine {
 class Engine;
-}
+class GameObject;
+}  // namespace bd::engine
 
 namespace bd {
 
@@ -44,7 +48,12 @@ class PracticeSession : public engine::EngineSystem {
   static bool FillPracticeMatch(int seed);
 
  private:
+  // Between games with a pause: a card with the result over the game, until the next one starts.
+  void ShowResultCard(engine::Scene& scene);
+
   Settings settings_;
+  nlohmann::ordered_json lastEnd_;
+  engine::Handle<engine::GameObject> card_;
   int seed_ = 0;
   int played_ = 0;
   bool endPending_ = false;

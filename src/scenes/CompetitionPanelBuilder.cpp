@@ -536,7 +536,7 @@ SettlementUI* CompetitionPanelBuilder::Settlement(Transform* panels) {
   GameObject* first = PanelKit::NewCentered(t, "1st", {0, 690}, {1000, 260});
   Label(first->transform(), "txt_title", "YOU WIN!", {0, 60}, {1000, 120}, 104, true, Style::kGold);
   Icon(first->transform(), "currency_icon", PictureKit::Icon::Coin, {-90, -70}, 80);
-  Label(first->transform(), "currency_value", "0", {60, -70}, {300, 90}, 72, true, Style::kText, TextAnchor::MiddleLeft);
+  Label(first->transform(), "currency_value", "0", {110, -70}, {300, 90}, 72, true, Style::kText, TextAnchor::MiddleLeft);
   GameObject* second = PanelKit::NewCentered(t, "2nd", {0, 690}, {1000, 260});
   Label(second->transform(), "txt_title", "YOU LOST", {0, 60}, {1000, 120}, 104, true, Style::kHeart);
   Label(second->transform(), "txt_sub", "Your rival threw better this time", {0, -60}, {1000, 60}, Style::kTitleSmall,
@@ -546,7 +546,7 @@ SettlementUI* CompetitionPanelBuilder::Settlement(Transform* panels) {
   Label(waiting->transform(), "txt_prize", "PRIZE", {-150, -70}, {200, 60}, Style::kTitleSmall, true,
         Style::kTextSecondary, TextAnchor::MiddleRight);
   Icon(waiting->transform(), "currency_icon", PictureKit::Icon::Coin, {-10, -70}, 80);
-  Label(waiting->transform(), "currency_value", "0", {140, -70}, {300, 90}, 72, true, Style::kText,
+  Label(waiting->transform(), "currency_value", "0", {190, -70}, {300, 90}, 72, true, Style::kText,
         TextAnchor::MiddleLeft);
 
   // First place.

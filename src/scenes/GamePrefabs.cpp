@@ -12,7 +12,6 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/PictureKit.h"
 #include "engine/render/SpriteRenderer.h"
-#include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
@@ -20,7 +19,6 @@
 #include "engine/ui/UIStyle.h"
 #include "game/Boom.h"
 #include "game/Circle.h"
-#include "game/DragonEffectBase.h"
 #include "game/Knife.h"
 #include "game/Star.h"
 
@@ -338,11 +336,10 @@ ObjectTemplate GamePrefabs::BossBanner(const std::string& title, const std::stri
     sub->rectTransform()->SetAnchoredRect({0.5f, 0.5f}, {0, -78}, {900, 60});
     sub->SetRaycastTarget(false);
     GameObject* obj = panel->gameObject();
-    auto* anim = obj->AddComponent<SkeletonAnimation>([](SkeletonAnimation& a) {
+    obj->AddComponent<SkeletonAnimation>([](SkeletonAnimation& a) {
       a.AddAnimation("newAnimation", 0.9f);
       a.SetEffect(SkeletonAnimation::Effect::Pop);
     });
-    (void)anim;
     obj->SetActive(false);
     return obj;
   });

@@ -122,14 +122,14 @@ GamePlayManager* GameScene::Build(Scene& scene, const GameDesign& design) {
   Canvas* canvas = UIFactory::CreateCanvas(scene, "Canvas", 10);
   Transform* ui = canvas->transform();
 
-  Text* score = HudText(ui, "txt_score_value", "0", 120, UIStyle::kText, {0.5f, 1}, {0, -165}, {700, 150});
-  Text* stageLabel = HudText(ui, "lblStage", "", 40, UIStyle::kTextSecondary, {0.5f, 1}, {0, -265}, {800, 60});
+  Text* score = HudText(ui, "txt_score_value", "0", 110, UIStyle::kText, {0.5f, 1}, {0, -158}, {700, 140});
+  Text* stageLabel = HudText(ui, "lblStage", "", 40, UIStyle::kTextSecondary, {0.5f, 1}, {0, -278}, {800, 60});
 
   std::vector<Handle<Image>> icons;
   SpritePtr iconOn = PictureKit::Circle(64, UIStyle::kGold);
   SpritePtr iconOff = PictureKit::Circle(64, Color::Hex(0x4A5380));
   RectTransform* iconRow = UIFactory::CreateRect(ui, "StageIcons", {400, 70});
-  iconRow->SetAnchoredRect({0.5f, 1}, {0, -325}, {400, 70});
+  iconRow->SetAnchoredRect({0.5f, 1}, {0, -338}, {400, 70});
   for (int i = 0; i < 5; ++i) {
     bool boss = i == 4;
     Vec2 size = boss ? Vec2{54, 54} : Vec2{30, 30};

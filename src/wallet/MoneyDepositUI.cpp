@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "competition/GameLobbyUI.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/platform/AppEvents.h"
@@ -75,6 +76,10 @@ void MoneyDepositUI::Init() {
     ui->RegisterMoneyRefresh([self] {
       if (MoneyDepositUI* p = self.get(); p && p->IsOpen) p->RefreshBalance();
     }, this);
+  // The lobby's shop opens the deposit of this scene.
+  GameLobbyUI::openDeposit = [self](const ChargeItem& item) {
+    if (MoneyDepositUI* p = self.get()) p->OpenUI(item);
+  };
 }
 
 void MoneyDepositUI::Start() {
@@ -100,7 +105,10 @@ void MoneyDepositUI::Start() {
 }
 
 void MoneyDepositUI::OnDestroy() {
-  // The game-server client outlives the scene: leave it nothing that points here.
+  // The game-server client outlives the scene: leave it nothing that points here, unless the
+  // next scene's panel has taken the hooks over already.
+  if (hooksOwner_ != this) return;
+  hooksOwner_ = nullptr;
   auto& h = APIManager::hooks();
   h.openDepositWaiting = [] {};
   h.closeDepositWaiting = [] {};
@@ -110,6 +118,7 @@ void MoneyDepositUI::OnDestroy() {
 
 // The game-server client's deposit steps that reach this panel and its waiting panel.
 void MoneyDepositUI::InstallServerHooks() {
+  hooksOwner_ = this;
   auto self = handle<MoneyDepositUI>();
   auto& h = APIManager::hooks();
   h.openDepositWaiting = [self] {

@@ -75,6 +75,7 @@ class MoneyDepositUI : public LayerBase {
   void AskPaypalStatus();
   WaitingDespositUI* Waiting() const;
   bool wired_ = false;
+  static inline const MoneyDepositUI* hooksOwner_ = nullptr;
 };
 
 }  // namespace bd

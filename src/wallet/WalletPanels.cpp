@@ -60,7 +60,7 @@ MoneyDepositUI* WalletPanels::Deposit(Transform* panels) {
   GameObject* form = PanelKit::NewStretched(t, "obj_credit_card");
   Transform* f = form->transform();
   PanelKit::Backdrop(f);
-  PanelKit::Panel(f, "bg", {0, -40}, {980, 1320});
+  PanelKit::Panel(f, "bg", {0, 0}, {980, 1240});
   PanelKit::Title(f, "txt_title", "CARD DETAILS", {0, 530}, {800, 80});
   ScreenKit::Field(f, "input_card_number", "Card number", "1234 5678 9012 3456", {0, 360}, {860, 110},
                    Content::IntegerNumber)->SetCharacterLimit(19);

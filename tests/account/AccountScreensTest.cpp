@@ -29,6 +29,8 @@
 #include "engine/ui/Toggle.h"
 #include "game/GameData.h"
 #include "persistence/PlayerInfo.h"
+#include "scenes/CompetitionPanelBuilder.h"
+#include "ui/PanelKit.h"
 #include "ui/SoundManager.h"
 #include "wallet/MoneyWithdrawUI.h"
 #include "wallet/WalletTestSupport.h"
@@ -88,7 +90,10 @@ class AccountScreensTest : public ::testing::Test {
     opened = engine::AppEvents::Subscribe([this](const Json& e) {
       if (e.value("event", "") == "open_url") urls.push_back(e.value("url", ""));
     });
-    rig = std::make_unique<ClientRig>(server.Base());
+    rig = std::make_unique<ClientRig>(server.Base(), [](engine::Transform* panels) {
+      PanelKit::NewPanel<MatchingUI>(panels, "MatchingUI", LayerType::mutipleTop, CloseType::normal);
+      CompetitionPanelBuilder::Lobby(panels);
+    });
     backend = dynamic_cast<engine::NullAudioBackend*>(&engine::InstallAudio(rig->eng));
     rig->eng.Scenes().ActiveScene()->CreateObject("SoundManager")->AddComponent<SoundManager>([this](SoundManager& m) {
       m.Music.audioClip = Tone("home", 4);
@@ -98,7 +103,6 @@ class AccountScreensTest : public ::testing::Test {
       m.Music.pitch = 1;
       m.btnSfx = Tone("click", 0.05f);
     });
-    PanelKit::NewPanel<MatchingUI>(rig->root.panels, "MatchingUI", LayerType::mutipleTop, CloseType::normal);
     // A player logged in as a guest.
     auto login = std::make_shared<LoginResponce>();
     login->user_id = 42;
@@ -242,7 +246,9 @@ TEST_F(AccountScreensTest, StartSendsOnlyWhatChangedAndOpensTutorialMatching) {
   EXPECT_NE(std::find(paths.begin(), paths.end(), "/api/user/name"), paths.end());
   EXPECT_NE(std::find(paths.begin(), paths.end(), "/api/user/head"), paths.end());
   for (const auto& s : server.Requests())
-    if (s.path == "/api/user/name") EXPECT_EQ(s.BodyJson().value("name", ""), "Knife Queen");
+    if (s.path == "/api/user/name") {
+      EXPECT_EQ(s.BodyJson().value("name", ""), "Knife Queen");
+    }
   EXPECT_TRUE(matching->IsOpen);
 }
 
@@ -271,6 +277,7 @@ TEST_F(AccountScreensTest, MenuPagesAndAccountPageChoice) {
   menu->OnOpenAccountLayer();
   EXPECT_EQ(menu->currentPage(), LobbyMenuUI::kAccountLogin);
   EXPECT_EQ(menu->txt_account_email->text(), "player@example.com");
+  GameData::SetSound(true);
   backend->ClearHistory();
   ASSERT_TRUE(ButtonAt(menu, "obj_account_login/btn_back")->Click());
   EXPECT_EQ(menu->currentPage(), LobbyMenuUI::kMenu);
@@ -296,6 +303,10 @@ TEST_F(AccountScreensTest, MenuShortcuts) {
   EXPECT_EQ(account->mode(), AccountUIType::BandingEmail);
 
   account->CloseUI();
+  GameLobbyUI* lobby = rig->Panel<GameLobbyUI>();
+  ASSERT_NE(lobby, nullptr);
+  lobby->SelectShop();
+  ASSERT_FALSE(lobby->tgl_match->isOn());
   menu->OpenUI();
   rig->Run(0.7f);
   menu->OnSignIn();
@@ -303,6 +314,7 @@ TEST_F(AccountScreensTest, MenuShortcuts) {
   EXPECT_FALSE(menu->IsOpen);
   EXPECT_TRUE(account->IsOpen);
   EXPECT_EQ(account->mode(), AccountUIType::LogIn);
+  EXPECT_TRUE(lobby->tgl_match->isOn()) << "the lobby is back on its match page";
 
   account->CloseUI();
   menu->OpenUI();
@@ -337,6 +349,8 @@ TEST_F(AccountScreensTest, MenuAudioSwitchStoresAndClicksWhenOn) {
   GameData::SetSound(true);
   menu->OpenUI();
   ASSERT_TRUE(menu->tgl_andio->isOn());
+  menu->OpenSubLayer(LobbyMenuUI::kSetting);
+  backend->ClearHistory();
   ASSERT_TRUE(menu->tgl_andio->Click());
   EXPECT_FALSE(GameData::Sound());
   EXPECT_EQ(Clicks(), 0);

@@ -13,6 +13,7 @@
 #include "engine/platform/PreferenceStore.h"
 #include "engine/platform/SecureStorage.h"
 #include "engine/platform/WebViewDesktop.h"
+#include "competition/GameLobbyUI.h"
 #include "engine/ui/Toggle.h"
 #include "game/GameData.h"
 #include "payments/CheckoutPage.h"
@@ -69,6 +70,8 @@ class MoneyDepositTest : public ::testing::Test {
       if (script.status == -2) reply = {{"code", 3001}, {"message", "no such order"}};
       else if (script.status >= 0)
         reply["data"] = {{"status", script.status}, {"order_id", kOrder}, {"balance", {{"money", script.money}, {"chips", 700}}}};
+    } else if (s.path == "/api/stripe/charge") {
+      reply["data"] = {{"status", 3}, {"order_id", ""}, {"balance", {{"money", 30}, {"chips", 700}}}};
     } else if (s.path == "/paypal/checkout") {
       res.set_content(server::CheckoutPage::Checkout(kOrder, 1000), "text/html");
       return;
@@ -338,6 +341,39 @@ TEST_F(MoneyDepositTest, LeavingThePanelWithThePageUpHidesItAndAsks) {
   EXPECT_FALSE(deposit->IsOpen);
   EXPECT_EQ(rig->OpenMessage(), kFailed);
   EXPECT_EQ(Hits("/api/paypal/status"), 1);
+}
+
+TEST_F(MoneyDepositTest, TheLobbyShopOpensThisPanel) {
+  ASSERT_TRUE(GameLobbyUI::openDeposit);
+  GameLobbyUI::openDeposit(ChargeItem{4, 1, 50});
+  rig->Run(0.7f);
+  EXPECT_TRUE(deposit->IsOpen);
+  EXPECT_EQ(deposit->txt_deposit_amount_value->text(), "$50");
+}
+
+TEST_F(MoneyDepositTest, ConfirmedCardChargeAsksTheServerOnlyFromTheSdkWait) {
+  PlayerInfo::SetChargeClientSecret("cs_test_secret");
+  Open();
+  // Any other state: nothing beyond the log.
+  Bill().state = BillState::Init;
+  deposit->OnDepositSuccessCallBack();
+  rig->Run(0.3f);
+  EXPECT_EQ(Hits("/api/stripe/charge"), 0);
+
+  Bill().state = BillState::SDK_Wait;
+  LogCapture logs;
+  deposit->OnDepositSuccessCallBack();
+  EXPECT_EQ(Bill().state, BillState::Server_Wait);
+  EXPECT_TRUE(logs.Contains("Iap_2_succeed"));
+  ASSERT_TRUE(rig->Until([&] { return Bill().state == BillState::Finish; }));
+  rig->Run(0.7f);
+  bool secretSent = false;
+  for (const auto& s : server.Requests())
+    if (s.path == "/api/stripe/charge") secretSent |= s.target.find("client_secret=cs_test_secret") != std::string::npos;
+  EXPECT_TRUE(secretSent);
+  EXPECT_EQ(rig->OpenMessage(), kPaid);
+  EXPECT_FLOAT_EQ(GameData::Money(), 30);
+  for (const auto& line : logs.lines) EXPECT_EQ(line.find("cs_test_secret"), std::string::npos) << line;
 }
 
 TEST_F(MoneyDepositTest, WaitingCancelButtonShowsAfterTheDelayInRealTime) {

@@ -62,7 +62,12 @@ struct EventLog {
 // The client side of the app in one process: engine, stores, game-server client and the panels.
 class ClientRig {
  public:
-  explicit ClientRig(const std::string& serverBase, const std::string& udid = "0123456789abcdef0123456789abcdef") {
+  using PanelRecipe = std::function<void(engine::Transform* panels)>;
+
+  // `extra` adds panels of other screens to every home scene built.
+  explicit ClientRig(const std::string& serverBase, PanelRecipe extra = nullptr,
+                     const std::string& udid = "0123456789abcdef0123456789abcdef")
+      : extra_(std::move(extra)) {
     engine::Screen::SetSize(540, 960);
     UIManager::SetSdkInit([] {});
     ConstantsTool::Reset();
@@ -90,6 +95,7 @@ class ClientRig {
     root = CommonPanelBuilder::NewUIRoot(scene);
     WalletPanels::Build(root.panels);
     AccountPanels::Build(root.panels);
+    if (extra_) extra_(root.panels);
     CommonPanelBuilder::GenericPanels(root.panels);
     ++homeBuilds;
   }
@@ -134,6 +140,7 @@ class ClientRig {
     return box && box->IsOpen && box->txt_content ? box->txt_content->text() : std::string();
   }
 
+  PanelRecipe extra_;
   engine::Engine eng;
   CommonPanelBuilder::UIRoot root;
   int homeBuilds = 0;

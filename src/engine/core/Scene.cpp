@@ -84,29 +84,22 @@ void Scene::RunStarts() {
   }
 }
 
-void Scene::RunUpdates() {
+// Calls `phase` on every started, enabled component of the active objects, in creation order.
+// Objects created during the pass wait for the next frame.
+void Scene::RunPhase(void (Component::*phase)()) {
   size_t n = objects_.size();
   for (size_t i = 0; i < n && i < objects_.size(); ++i) {
     GameObject* o = objects_[i].get();
     if (o->destroyed_ || !o->activeInHierarchy()) continue;
     for (size_t k = 0; k < o->components_.size(); ++k) {
       Component* c = o->components_[k].get();
-      if (c->started_ && c->enabled_ && !c->destroyed_) c->Update();
+      if (c->started_ && c->enabled_ && !c->destroyed_) (c->*phase)();
     }
   }
 }
 
-void Scene::RunLateUpdates() {
-  size_t n = objects_.size();
-  for (size_t i = 0; i < n && i < objects_.size(); ++i) {
-    GameObject* o = objects_[i].get();
-    if (o->destroyed_ || !o->activeInHierarchy()) continue;
-    for (size_t k = 0; k < o->components_.size(); ++k) {
-      Component* c = o->components_[k].get();
-      if (c->started_ && c->enabled_ && !c->destroyed_) c->LateUpdate();
-    }
-  }
-}
+void Scene::RunUpdates() { RunPhase(&Component::Update); }
+void Scene::RunLateUpdates() { RunPhase(&Component::LateUpdate); }
 
 void Scene::MarkDestroy(GameObject* obj) {
   if (!obj || obj->destroyPending_ || obj->destroyed_) return;

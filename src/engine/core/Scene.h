@@ -75,6 +75,7 @@ class Scene {
 
  private:
   friend class GameObject;
+  void RunPhase(void (Component::*phase)());
   void QueueAwake(Component* c);
   void FlushAwake();
   void DestroyNow(GameObject* obj);

@@ -18,9 +18,10 @@ class Text;
 
 // The web view of a desktop build, where no browser is embedded: it fetches the address over
 // HTTP with the engine's client, follows redirects itself and reports load begin for every
-// address it reaches and load completed at the end (success or error text), in that order, one
-// event per frame step at most, as a phone's view would. Pages are read, never run: the view
-// shows the page's title, its text blocks and one button per link, and a button loads its link.
+// address it reaches and load completed at the end (success or error text), in that order and
+// from its frame update (never from inside Load), as a phone's view would. Only http and https
+// are fetched. Pages are read, never run: the view shows the page's title, its text blocks and
+// one button per link, and a button loads its link.
 //
 // Its object needs a RectTransform; the page is drawn over that rectangle, under a child "page".
 class WebViewDesktop : public WebView {

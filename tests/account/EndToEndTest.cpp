@@ -1,0 +1,280 @@
+// The wallet and account screens against the reference server in this process, through their
+// buttons and fields: a guest deposits $10 through the sandbox checkout, tries the card form,
+// binds an e-mail; a second run on an empty data folder signs in with it (a wrong password
+// first) and finds the balance. Afterwards no file either run wrote holds a secret in the clear.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "GameServer.h"
+#include "account/AccountUI.h"
+#include "account/LobbyMenuUI.h"
+#include "engine/platform/DataDir.h"
+#include "engine/platform/Log.h"
+#include "engine/platform/PreferenceStore.h"
+#include "engine/platform/SecureStorage.h"
+#include "engine/platform/UrlOpener.h"
+#include "engine/platform/WebViewDesktop.h"
+#include "game/GameData.h"
+#include "persistence/PlayerInfo.h"
+#include "sdk/FireBaseTool.h"
+#include "util/GameTool.h"
+#include "wallet/MoneyDepositUI.h"
+#include "wallet/WalletTestSupport.h"
+#include "wallet/WebViewPanel.h"
+
+namespace bd::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+
+constexpr const char* kEmail = "knife.bot@example.com";
+constexpr const char* kPassword = "Blade-Duel-2026!";
+constexpr const char* kCardNumber = "4000056655665556";
+constexpr const char* kCvc = "739";
+
+// One run's data folder as the app sets it up: log file, preference database, key file and the
+// SDK journals all under it.
+struct DataFolder {
+  fs::path dir;
+  std::unique_ptr<engine::PreferenceStore> prefs;
+  std::unique_ptr<engine::SecureStorage> secure;
+  explicit DataFolder(const fs::path& path) : dir(path) {
+    fs::remove_all(dir);
+    EXPECT_TRUE(engine::DataDir::Use(dir.string()));
+    engine::Log::OpenFile(engine::DataDir::File("log.txt"));
+    prefs = std::make_unique<engine::PreferenceStore>(engine::DataDir::File("prefs.db"));
+    secure = std::make_unique<engine::SecureStorage>(engine::DataDir::File("prefs.db"), engine::DataDir::File("secure.key"));
+    engine::PreferenceStore::SetCurrent(prefs.get());
+    engine::SecureStorage::SetCurrent(secure.get());
+  }
+  ~DataFolder() { Close(); }
+  void Close() {
+    if (!prefs) return;
+    engine::SecureStorage::SetCurrent(nullptr);
+    engine::PreferenceStore::SetCurrent(nullptr);
+    secure.reset();
+    prefs.reset();
+    engine::Log::CloseFile();
+  }
+};
+
+// Where in the files `secret` appears as it is (digit-only secrets as a whole number, so time
+// stamps that happen to contain the digits do not count).
+std::vector<std::string> Leaks(const fs::path& root, const std::string& secret) {
+  std::vector<std::string> found;
+  const bool digits = secret.find_first_not_of("0123456789") == std::string::npos;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string content{std::istreambuf_iterator<char>(in), {}};
+    for (size_t at = content.find(secret); at != std::string::npos; at = content.find(secret, at + 1)) {
+      const bool before = at > 0 && std::isdigit(static_cast<unsigned char>(content[at - 1]));
+      const size_t end = at + secret.size();
+      const bool after = end < content.size() && std::isdigit(static_cast<unsigned char>(content[end]));
+      if (digits && (before || after)) continue;
+      found.push_back(entry.path().filename().string() + " @" + std::to_string(at));
+    }
+  }
+  return found;
+}
+
+class EndToEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::Log::SetEcho(false);
+    static std::atomic<int> n{0};
+    base = fs::temp_directory_path() / ("bd_e2e_" + std::to_string(::getpid()) + "_" + std::to_string(n++));
+    fs::create_directories(base);
+    server::ServerOptions o;
+    o.port = 0;
+    o.dbPath = (base / "server.db").string();
+    o.quiet = true;
+    o.configOverrides = nlohmann::json::parse(R"({"accounts":{"pwhash_opslimit":1,"pwhash_memlimit":8192}})");
+    ASSERT_TRUE(gameServer.Start(o)) << gameServer.LastError();
+    FireBaseTool::isAvailable = true;  // analytics events go to the data folder's journal
+  }
+  void TearDown() override {
+    FireBaseTool::isAvailable = false;
+    engine::UrlOpener::SetSystemOpen(false);
+    gameServer.Stop();
+    // BD_KEEP_E2E keeps both data folders for a look at what the runs wrote.
+    if (!std::getenv("BD_KEEP_E2E")) fs::remove_all(base);
+    engine::Log::SetEcho(true);
+  }
+
+  template <class T>
+  T* Find(engine::Component* panel, const std::string& path) {
+    engine::Transform* t = panel->transform()->Find(path);
+    return t ? t->gameObject()->GetComponent<T>() : nullptr;
+  }
+  // Waits for the message box and closes it; returns its text.
+  std::string TakeMessage(ClientRig& rig) {
+    std::string text;
+    EXPECT_TRUE(rig.Until([&] {
+      text = rig.OpenMessage();
+      return !text.empty();
+    }));
+    rig.Panel<MessageBoxUI>()->CloseUI();
+    rig.Run(0.7f);
+    return text;
+  }
+  // Opens the account panel from the side menu in the given mode and types the credentials.
+  AccountUI* AccountFromMenu(ClientRig& rig, bool bind, const std::string& email, const std::string& password) {
+    LobbyMenuUI* menu = rig.Panel<LobbyMenuUI>();
+    menu->OpenUI();
+    rig.Run(0.7f);
+    EXPECT_TRUE(Find<engine::Button>(menu, "obj_Menu/account_btn")->Click());
+    EXPECT_EQ(menu->currentPage(), LobbyMenuUI::kAccountGuest);
+    EXPECT_TRUE(Find<engine::Button>(menu, bind ? "obj_account_guest/save_btn" : "obj_account_guest/signin_btn")->Click());
+    rig.Run(0.7f);
+    AccountUI* account = rig.Panel<AccountUI>();
+    account->input_account->SetText("");
+    account->input_password->SetText("");
+    TypeInto(account->input_account, email);
+    TypeInto(account->input_password, password);
+    return account;
+  }
+
+  fs::path base;
+  server::GameServer gameServer;
+};
+
+TEST_F(EndToEndTest, DepositBindRestartAndSignIn) {
+  std::string tokenFirst, tokenSecond, digest = GameTool::EncryptString(kPassword);
+  {
+    DataFolder folder(base / "run1");
+    EventLog events;
+    ClientRig rig(gameServer.ApiBaseUrl());
+    ASSERT_TRUE(rig.StartUp()) << "connection lost " << rig.connectionLost;
+    const float before = GameData::Money();
+
+    // The shop's $10 deposit through PayPal: the sandbox page, "Pay", the success message.
+    std::optional<ChargeItem> ten;
+    for (const auto& c : rig.Api().ConfigMgr().ConfigData()->charge)
+      if (c.amount == 10) ten = c;
+    ASSERT_TRUE(ten) << "the server offers a $10 deposit";
+    MoneyDepositUI* deposit = rig.Panel<MoneyDepositUI>();
+    deposit->OpenUI(*ten);
+    rig.Run(0.7f);
+    ASSERT_TRUE(Find<engine::Button>(deposit, "paypal_btn")->Click());
+    auto* view = dynamic_cast<engine::WebViewDesktop*>(deposit->panel_webview->webView());
+    ASSERT_TRUE(rig.Until([&] { return view->isShowing() && view->ChoiceButton("Pay"); }));
+    EXPECT_EQ(view->page().title, "Bladeduel sandbox checkout");
+    ASSERT_TRUE(view->ChoiceButton("Pay")->Click());
+    EXPECT_EQ(TakeMessage(rig), "PAYMENT SUCCESSFUL");
+    EXPECT_FLOAT_EQ(GameData::Money(), before + 10);
+    EXPECT_FALSE(deposit->IsOpen);
+    // Nothing more arrives for that bill, however long we wait or whatever the page does.
+    deposit->OnWebviewClosed();
+    rig.Run(2);
+    EXPECT_FLOAT_EQ(GameData::Money(), before + 10);
+    EXPECT_EQ(events.Count("deposit", {{"result", "succeeded"}}), 1);
+    EXPECT_EQ(rig.OpenMessage(), "");
+
+    // The card form keeps the card in secure storage and ends failed; nothing is charged.
+    deposit->OpenUI(*ten);
+    rig.Run(0.7f);
+    ASSERT_TRUE(Find<engine::Button>(deposit, "card_btn")->Click());
+    TypeInto(deposit->input_card_number, kCardNumber);
+    TypeInto(deposit->input_expiration, "0731", false);
+    TypeInto(deposit->input_cvc, kCvc);
+    TypeInto(deposit->input_postal_code, "94103");
+    ASSERT_TRUE(deposit->btn_submit->Click());
+    EXPECT_EQ(TakeMessage(rig), "PAYMENT FAILED, PLEASE CHECK THE INFO");
+    EXPECT_EQ(PlayerInfo::CreditCardNumber(), kCardNumber);
+    EXPECT_FLOAT_EQ(GameData::Money(), before + 10);
+    deposit->CloseUI();
+    deposit->CloseUI();
+    rig.Run(0.7f);
+
+    // Bind an e-mail to this guest.
+    AccountUI* account = AccountFromMenu(rig, true, kEmail, kPassword);
+    ASSERT_TRUE(account->btn_submit->interactable());
+    ASSERT_TRUE(account->btn_submit->Click());
+    EXPECT_TRUE(account->obj_loading_mask->activeSelf());
+    ASSERT_TRUE(rig.Until([&] { return events.Count("account", {{"action", "bind_email"}, {"result", "ok"}}) == 1; }));
+    rig.Run(0.7f);
+    EXPECT_FALSE(account->IsOpen);
+    EXPECT_FALSE(account->obj_loading_mask->activeSelf());
+    EXPECT_EQ(rig.Api().PlayerData().PlayerEmail(), kEmail);
+    EXPECT_EQ(PlayerInfo::PlayerUserName(), kEmail);
+    EXPECT_EQ(PlayerInfo::PlayerPassword(), digest);
+    tokenFirst = PlayerInfo::PlayerAuth();
+    ASSERT_EQ(tokenFirst.size(), 64u);
+  }
+  {
+    // The same device, an empty data folder: a new guest, then the account by e-mail.
+    DataFolder folder(base / "run2");
+    EventLog events;
+    ClientRig rig(gameServer.ApiBaseUrl());
+    ASSERT_TRUE(rig.StartUp());
+    EXPECT_FLOAT_EQ(GameData::Money(), 0) << "a bound account is not reached by the device id";
+
+    AccountUI* account = AccountFromMenu(rig, false, kEmail, "not-the-password");
+    ASSERT_EQ(account->mode(), AccountUIType::LogIn);
+    ASSERT_TRUE(account->btn_login->Click());
+    EXPECT_EQ(TakeMessage(rig), "EMAIL OR PASSWORD ERROR");
+    EXPECT_TRUE(account->IsOpen) << "the panel stays with its fields";
+    EXPECT_FALSE(account->obj_loading_mask->activeSelf());
+    EXPECT_EQ(PlayerInfo::PlayerUserName(), "") << "refused credentials are not kept for the next start";
+    EXPECT_EQ(account->input_account->text(), kEmail);
+
+    account->input_password->SetText("");
+    TypeInto(account->input_password, kPassword);
+    const int builds = rig.homeBuilds;
+    ASSERT_TRUE(account->btn_login->Click());
+    ASSERT_TRUE(rig.Until([&] { return rig.homeBuilds > builds; })) << "the home scene is loaded anew";
+    rig.Run(0.5f);
+    EXPECT_FLOAT_EQ(GameData::Money(), 10);
+    EXPECT_EQ(rig.Api().PlayerData().PlayerEmail(), kEmail);
+    EXPECT_EQ(PlayerInfo::PlayerUserName(), kEmail);
+    EXPECT_FALSE(rig.Panel<AccountUI>()->IsOpen);
+    tokenSecond = PlayerInfo::PlayerAuth();
+    ASSERT_EQ(tokenSecond.size(), 64u);
+    EXPECT_NE(tokenSecond, tokenFirst);
+  }
+
+  // Every file of both data folders, the logs and the analytics journal included.
+  ASSERT_TRUE(fs::exists(base / "run1" / "log.txt"));
+  ASSERT_TRUE(fs::exists(base / "run1" / "analytics.jsonl"));
+  for (const std::string& secret : {std::string(kCardNumber), std::string(kCvc), std::string(kPassword), digest,
+                                    tokenFirst, tokenSecond}) {
+    for (const char* run : {"run1", "run2"})
+      EXPECT_EQ(Leaks(base / run, secret), std::vector<std::string>{}) << run << " holds a secret in the clear";
+  }
+  // The flows did leave their traces, so the search looked at real files: the analytics journal,
+  // the log and the plain player record (the e-mail is no secret).
+  EXPECT_FALSE(Leaks(base / "run1", "Iap_").empty());
+  EXPECT_FALSE(Leaks(base / "run2", kEmail).empty());
+  EXPECT_FALSE(Leaks(base / "run1", "paypal").empty());
+}
+
+TEST_F(EndToEndTest, UsedEmailCannotBeBoundTwice) {
+  {
+    DataFolder folder(base / "first");
+    ClientRig rig(gameServer.ApiBaseUrl());
+    ASSERT_TRUE(rig.StartUp());
+    AccountUI* account = AccountFromMenu(rig, true, kEmail, kPassword);
+    ASSERT_TRUE(account->btn_submit->Click());
+    ASSERT_TRUE(rig.Until([&] { return !account->IsOpen; }));
+  }
+  DataFolder folder(base / "second");
+  ClientRig rig(gameServer.ApiBaseUrl(), nullptr, "fedcba9876543210fedcba9876543210");
+  ASSERT_TRUE(rig.StartUp());
+  AccountUI* account = AccountFromMenu(rig, true, kEmail, "another-password");
+  ASSERT_TRUE(account->btn_submit->Click());
+  EXPECT_EQ(TakeMessage(rig), "EMAIL HAS BEEN USED");
+  EXPECT_EQ(PlayerInfo::PlayerUserName(), "");
+  EXPECT_EQ(rig.Api().PlayerData().PlayerEmail(), "");
+}
+
+}  // namespace
+}  // namespace bd::test
