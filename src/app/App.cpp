@@ -1,7 +1,9 @@
 #include "app/App.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <thread>
 
@@ -9,6 +11,8 @@
 #include "engine/platform/AppEvents.h"
 #include "engine/platform/DataDir.h"
 #include "engine/platform/DeviceId.h"
+#include "engine/platform/UrlOpener.h"
+#include "engine/platform/WebViewDesktop.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/Resources.h"
 #include "engine/render/NullFrontEnd.h"
@@ -88,6 +92,9 @@ bool App::Init() {
   InstallHttp(*engine_);
   // The desktop stands in for the phone's native side (location, card payments, mail).
   INativePlatform::Install(std::make_shared<DesktopNative>(opts_.location));
+  // Pages and mail open in the desktop's browser only with a window; headless runs log them.
+  UrlOpener::SetSystemOpen(!opts_.headless);
+  if (opts_.bot) WebViewDesktop::SetAutoChoice("Pay");
   // Headless runs stay silent; without a sound device the silent back end is used too.
   InstallAudio(*engine_, opts_.mute || opts_.headless ? nullptr : SdlAudioBackend::Open());
   // Started straight in the game scene: practice games (see --seed, --games).
@@ -99,6 +106,8 @@ bool App::Init() {
     CompetitionBot::Settings bot;
     bot.matches = opts_.matches;
     bot.room = opts_.room;
+    // A longer pause between presses (game seconds) lets screenshots catch every screen.
+    if (const char* pause = std::getenv("BLADEDUEL_BOT_PAUSE")) bot.pressPause = std::max(0.1f, std::strtof(pause, nullptr));
     CompetitionBot::Install(*engine_, bot);
   }
   return engine_->Scenes().LoadScene(opts_.scene);
@@ -171,6 +180,7 @@ void App::Loop() {
     }
     engine_->Step(dt);
     frontEnd_->Present();
+    if (frame == 0) AppEvents::Emit("first_frame", {{"frame", Time::frameCount()}});
   }
   if (!opts_.screenshot.empty() && !frontEnd_->WriteScreenshot(opts_.screenshot))
     GameLog::Error("screenshot not written: " + opts_.screenshot);

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "account/AccountPanels.h"
 #include "competition/ArenaRoomItemUI.h"
 #include "competition/BalanceNotEnoughUI.h"
 #include "competition/GameCompleteUI.h"
@@ -28,6 +29,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 #include "engine/ui/ToggleGroup.h"
+#include "wallet/WalletPanels.h"
 #include "engine/ui/UIFactory.h"
 #include "game/ObjectTemplate.h"
 #include "scenes/CommonPanelBuilder.h"
@@ -254,6 +256,9 @@ void CompetitionPanelBuilder::CompetitionPanels(Transform* panels) {
   BalanceNotEnough(panels);
   LoginBonus(panels);
   GameGuide(panels);
+  // The wallet and the account screens open from the lobby, the shop page and the side menu.
+  WalletPanels::Build(panels);
+  AccountPanels::Build(panels);
 }
 
 void CompetitionPanelBuilder::GameScenePanels(Scene& scene) {
@@ -304,7 +309,9 @@ MainMenu* CompetitionPanelBuilder::HomeScreen(Transform* panels) {
     arm->transform()->SetLocalRotation(angle);
     Pic(arm->transform(), "knife", PictureKit::Knife(), {0, -300}, {64, 260})->SetPreserveAspect(true);
   }
-  Pic(wheel->transform(), "wood", PictureKit::Wheel(), {0, 0}, {520, 520})->SetPreserveAspect(true);
+  PictureKit::WheelStyle wood;
+  wood.diameterPx = 320;  // drawn at most about 260 px on a phone-sized window
+  Pic(wheel->transform(), "wood", PictureKit::Wheel(wood), {0, 0}, {520, 520})->SetPreserveAspect(true);
   Tweens::RotateZ(wheel->transform(), -360.0f, 14.0f)->SetEase(Ease::Linear).SetLoops(-1, LoopType::Restart);
 
   Button* play = Primary(t, "btn_play", "PLAY", {0, -440}, {680, 170});

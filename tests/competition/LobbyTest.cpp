@@ -250,10 +250,11 @@ INSTANTIATE_TEST_SUITE_P(Amounts, ShopCaptionTest,
 
 TEST_F(LobbyTest, AShopButtonOffersItsAmountAfterTheRegionCheck) {
   std::vector<int> opened;
-  GameLobbyUI::openDeposit = [&](const ChargeItem& c) { opened.push_back(c.amount); };
   LoadHome();
   Lobby()->OpenUI(false);
   Settle();
+  // Set after the scene has started: the deposit panel installs its own hook when it starts.
+  GameLobbyUI::openDeposit = [&](const ChargeItem& c) { opened.push_back(c.amount); };
   ASSERT_TRUE(Press(ToggleAt(Lobby(), "page_btn_group/shop_btn")));
   Settle();
   ASSERT_TRUE(Press(Lobby()->btn_shopItems[2]));
@@ -264,10 +265,11 @@ TEST_F(LobbyTest, AShopButtonOffersItsAmountAfterTheRegionCheck) {
 TEST_F(LobbyTest, OnIOSTheShopAsksForTheLocationFirst) {
   GameLobbyUI::platformIsIOS = true;
   std::vector<int> opened;
-  GameLobbyUI::openDeposit = [&](const ChargeItem& c) { opened.push_back(c.amount); };
   LoadHome();
   Lobby()->OpenUI(false);
   Settle();
+  // Set after the scene has started: the deposit panel installs its own hook when it starts.
+  GameLobbyUI::openDeposit = [&](const ChargeItem& c) { opened.push_back(c.amount); };
   Lobby()->OnCallRecharge(0);
   Settle();
   auto* box = Panel<WaitingMsgBoxUI>();

@@ -17,7 +17,9 @@ class RecordsTest : public CompetitionFixture {
   // Shows the records page (from the arenas page), which asks for the history.
   void ShowRecords(const Json& history) {
     Reply("game/history", history);
-    if (Lobby()->tgl_match->isOn()) ASSERT_TRUE(Press(ToggleAt(Lobby(), "page_btn_group/record_btn")));
+    if (Lobby()->tgl_match->isOn()) {
+      ASSERT_TRUE(Press(ToggleAt(Lobby(), "page_btn_group/record_btn")));
+    }
     else {
       ASSERT_TRUE(Press(Lobby()->tgl_match));
       ASSERT_TRUE(Press(ToggleAt(Lobby(), "page_btn_group/record_btn")));

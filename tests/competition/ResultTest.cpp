@@ -194,8 +194,12 @@ TEST_P(SettlementFillTest, PlacesThePlayerAndTheRival) {
   EXPECT_EQ(s->img_2nd_head->sprite(), ui->GetHeadSprite(playerFirst ? 4 : -1));
   EXPECT_EQ(s->txt_cost_currency_value->text(), "0.5");
   EXPECT_EQ(s->img_cost_currency_icon->sprite(), ui->GetCurrencyIcon(CurrencyType::money));
-  if (c.first) EXPECT_EQ(s->txt_1st_currency_value->text(), "3");
-  if (c.waiting) EXPECT_EQ(s->txt_waiting_currency_value->text(), "3");
+  if (c.first) {
+    EXPECT_EQ(s->txt_1st_currency_value->text(), "3");
+  }
+  if (c.waiting) {
+    EXPECT_EQ(s->txt_waiting_currency_value->text(), "3");
+  }
   EXPECT_EQ(s->txt_levelID->text(), "ID: 81");
   EXPECT_TRUE(std::regex_match(s->txt_date->text(), std::regex(R"(DATE: \d\d/\d\d/\d{4})"))) << s->txt_date->text();
 }

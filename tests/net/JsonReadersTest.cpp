@@ -21,7 +21,9 @@ TEST_P(GetIntTest, ConvertsByType) {
   LogCapture log;
   Json j = Json::parse(std::string(R"({"v":)") + c.json + "}");
   EXPECT_EQ(JsonTool::GetInt(j, "v", -7), c.expected) << c.json;
-  if (*c.logged) EXPECT_TRUE(log.Contains(c.logged)) << c.json;
+  if (*c.logged) {
+    EXPECT_TRUE(log.Contains(c.logged)) << c.json;
+  }
   else EXPECT_TRUE(log.lines.empty()) << c.json;
 }
 

@@ -1,0 +1,191 @@
+// The client as a player meets it, measured from outside the process: the time from starting the
+// program to its first drawn frame, the time from starting it to the home scene (the loading
+// bar alone takes 2 s), and the peak resident memory of one whole bot match, headless and in a
+// window. Windows use SDL's dummy video driver when no display is set, so the window path runs
+// on machines without one. The reference server runs in this process for the match runs, so
+// the client's own memory is what is measured; the home-scene run uses the embedded server as a
+// player's first start would.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "GameServer.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string BinDir() {
+  std::error_code ec;
+  auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string(".") : self.parent_path().string();
+}
+
+std::filesystem::path FreshDir(const std::string& name) {
+  static int n = 0;
+  auto dir = std::filesystem::temp_directory_path() /
+             ("bd_bench_" + name + "_" + std::to_string(::getpid()) + "_" + std::to_string(n++));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+// One client run: started, its milestone lines read until `stopAt` (or its end), then stopped.
+struct Run {
+  double secondsToMilestone = -1;  // from the fork to the line, -1 when it never came
+  long peakRssKb = 0;              // of the whole run
+  int status = -1;
+  std::vector<nlohmann::json> events;
+};
+
+Run RunClient(std::vector<std::string> args, bool window, const std::string& stopEvent, const std::string& stopName,
+              int limitSeconds) {
+  Run r;
+  const std::string binary = BinDir() + "/bladeduel";
+  args.insert(args.begin(), binary);
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  int out[2];
+  if (pipe(out) != 0) return r;
+  const bool dummyVideo = window && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
+  const auto start = Clock::now();
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], STDOUT_FILENO);
+    int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) dup2(null, STDERR_FILENO);
+    close(out[0]);
+    close(out[1]);
+    if (dummyVideo) setenv("SDL_VIDEODRIVER", "dummy", 1);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  FILE* in = fdopen(out[0], "r");
+  char line[65536];
+  const auto deadline = start + std::chrono::seconds(limitSeconds);
+  while (in && Clock::now() < deadline && std::fgets(line, sizeof line, in)) {
+    auto e = nlohmann::json::parse(line, nullptr, false);
+    if (!e.is_object()) continue;
+    r.events.push_back(e);
+    if (e.value("event", "") == stopEvent && (stopName.empty() || e.value("name", "") == stopName)) {
+      r.secondsToMilestone = std::chrono::duration<double>(Clock::now() - start).count();
+      if (stopEvent != "bot_done") kill(pid, SIGTERM);
+      break;
+    }
+  }
+  int status = 0;
+  rusage usage{};
+  // Whatever is left of a run that went past its time is ended.
+  bool reaped = false;
+  for (int i = 0; i < 200 && !reaped; ++i) {
+    reaped = wait4(pid, &status, WNOHANG, &usage) == pid;
+    if (!reaped) usleep(50000);
+  }
+  if (!reaped) {
+    kill(pid, SIGKILL);
+    wait4(pid, &status, 0, &usage);
+  }
+  if (in) std::fclose(in);
+  r.peakRssKb = usage.ru_maxrss;
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+bd::server::GameServer& Server() {
+  static bd::server::GameServer server;
+  static bool started = false;
+  if (!started) {
+    bd::server::ServerOptions options;
+    options.dbPath = (FreshDir("server") / "server.db").string();
+    options.quiet = true;
+    started = server.Start(options);
+  }
+  return server;
+}
+
+void FirstFrame(benchmark::State& state, bool window) {
+  auto& server = Server();
+  std::vector<double> times;
+  for (auto _ : state) {
+    auto dir = FreshDir("first");
+    std::vector<std::string> args{"--json", "--server", server.ApiBaseUrl(), "--data-dir", dir.string(), "--mute"};
+    if (!window) args.push_back("--headless");
+    Run r = RunClient(args, window, "first_frame", "", 30);
+    if (r.secondsToMilestone < 0) {
+      state.SkipWithError("no first frame");
+      break;
+    }
+    state.SetIterationTime(r.secondsToMilestone);
+    times.push_back(r.secondsToMilestone);
+    std::filesystem::remove_all(dir);
+  }
+  if (!times.empty()) {
+    double worst = 0;
+    for (double t : times) worst = std::max(worst, t);
+    state.counters["worst_ms"] = worst * 1000;
+  }
+}
+void BM_FirstFrameHeadless(benchmark::State& state) { FirstFrame(state, false); }
+void BM_FirstFrameWindow(benchmark::State& state) { FirstFrame(state, true); }
+
+// With the embedded server, as at a player's first start; the goal is 2 s + at most 0.1 s.
+void BM_StartToHomeScene(benchmark::State& state) {
+  double worst = 0;
+  for (auto _ : state) {
+    auto dir = FreshDir("home");
+    Run r = RunClient({"--headless", "--json", "--data-dir", dir.string()}, false, "scene", "HomeScene", 60);
+    if (r.secondsToMilestone < 0) {
+      state.SkipWithError("the home scene never loaded");
+      break;
+    }
+    state.SetIterationTime(r.secondsToMilestone);
+    worst = std::max(worst, r.secondsToMilestone);
+    std::filesystem::remove_all(dir);
+  }
+  state.counters["worst_over_bar_ms"] = (worst - 2.0) * 1000;
+}
+
+void MatchMemory(benchmark::State& state, bool window) {
+  auto& server = Server();
+  for (auto _ : state) {
+    auto dir = FreshDir("match");
+    std::vector<std::string> args{"--bot",     "--json",     "--server", server.ApiBaseUrl(), "--analytics",
+                                  server.AnalyticsBaseUrl(), "--data-dir", dir.string(),      "--room",
+                                  "2",       "--time-scale", "4",        "--mute"};
+    if (!window) args.push_back("--headless");
+    Run r = RunClient(args, window, "bot_done", "", 300);
+    if (r.secondsToMilestone < 0 || r.status != 0) {
+      state.SkipWithError("the match did not finish");
+      break;
+    }
+    state.SetIterationTime(r.secondsToMilestone);
+    state.counters["peak_rss_MB"] = static_cast<double>(r.peakRssKb) / 1024.0;
+    std::filesystem::remove_all(dir);
+  }
+}
+void BM_MatchPeakMemoryHeadless(benchmark::State& state) { MatchMemory(state, false); }
+void BM_MatchPeakMemoryWindow(benchmark::State& state) { MatchMemory(state, true); }
+
+}  // namespace
+
+BENCHMARK(BM_FirstFrameHeadless)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FirstFrameWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StartToHomeScene)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MatchPeakMemoryHeadless)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_MatchPeakMemoryWindow)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,159 @@
+// Whole competitions: the reference game server in this process, bladeduel clients as headless
+// bots in their own processes, each with its own data folder (its own device and guest).
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <string>
+
+#include "ClientProcess.h"
+#include "GameServer.h"
+
+namespace bd::test {
+namespace {
+
+using Json = nlohmann::ordered_json;
+using namespace std::chrono_literals;
+
+// The shipped server configuration: a new guest's gold and room 2's fee and first reward.
+constexpr int kGuestGold = 1000;
+constexpr int kRoom2Fee = 100;
+constexpr int kRoom2Reward = 180;
+
+class CompetitionE2ETest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static std::atomic<int> n{0};
+    dir = std::filesystem::temp_directory_path() /
+          ("bd_e2e_" + std::to_string(::getpid()) + "_" + std::to_string(n++));
+    std::filesystem::create_directories(dir);
+    server::ServerOptions options;
+    options.dbPath = (dir / "server.db").string();
+    options.quiet = true;
+    ASSERT_TRUE(server.Start(options)) << server.LastError();
+  }
+  void TearDown() override {
+    server.Stop();
+    std::filesystem::remove_all(dir);
+  }
+
+  std::vector<std::string> BotArgs(const std::string& name, int room, float timeScale) {
+    return {"--headless",
+            "--bot",
+            "--json",
+            "--server",
+            server.ApiBaseUrl(),
+            "--analytics",
+            server.AnalyticsBaseUrl(),
+            "--data-dir",
+            (dir / name).string(),
+            "--room",
+            std::to_string(room),
+            "--time-scale",
+            std::to_string(timeScale),
+            "--matches",
+            "1"};
+  }
+
+  // The decided settlement a client printed last ("" when none).
+  static std::string Decided(const ClientProcess& c) {
+    std::string type;
+    for (const Json& e : c.Events("settlement"))
+      if (e["type"] != "waiting") type = e["type"].get<std::string>();
+    return type;
+  }
+
+  std::filesystem::path dir;
+  server::GameServer server;
+};
+
+TEST_F(CompetitionE2ETest, TwoBotsInOneRoomDuelOnTheSameWheels) {
+  ClientProcess a(BotArgs("a", 2, 4));
+  ClientProcess b(BotArgs("b", 2, 4));
+  ASSERT_TRUE(a.Started());
+  ASSERT_TRUE(b.Started());
+  EXPECT_EQ(a.Wait(240s), 0);
+  EXPECT_EQ(b.Wait(240s), 0);
+
+  auto ma = a.Events("matched"), mb = b.Events("matched");
+  ASSERT_EQ(ma.size(), 1u);
+  ASSERT_EQ(mb.size(), 1u);
+  EXPECT_EQ(ma[0]["seed"], mb[0]["seed"]);
+  EXPECT_EQ(ma[0]["room"], 2);
+
+  auto ga = a.Events("game_end"), gb = b.Events("game_end");
+  ASSERT_EQ(ga.size(), 1u);
+  ASSERT_EQ(gb.size(), 1u);
+  EXPECT_EQ(ga[0]["seed"], ma[0]["seed"]);
+  EXPECT_EQ(gb[0]["seed"], mb[0]["seed"]);
+  // The wheels both were dealt, stage by stage, as far as the shorter game got.
+  const Json& wa = ga[0]["wheels"];
+  const Json& wb = gb[0]["wheels"];
+  ASSERT_FALSE(wa.empty());
+  ASSERT_FALSE(wb.empty());
+  for (size_t i = 0; i < std::min(wa.size(), wb.size()); ++i) EXPECT_EQ(wa[i], wb[i]) << "stage " << i + 1;
+
+  // One wins and one loses; the winner is paid the reward once the claim is answered.
+  const std::string ra = Decided(a), rb = Decided(b);
+  ASSERT_FALSE(ra.empty());
+  ASSERT_FALSE(rb.empty());
+  EXPECT_NE(ra, rb);
+  const ClientProcess& winner = ra == "vectory" ? a : b;
+  const ClientProcess& loser = ra == "vectory" ? b : a;
+  ASSERT_FALSE(winner.Events("balance").empty());
+  ASSERT_FALSE(loser.Events("balance").empty());
+  EXPECT_EQ(winner.Events("balance").back()["gold"], kGuestGold - kRoom2Fee + kRoom2Reward);
+  EXPECT_EQ(loser.Events("balance").back()["gold"], kGuestGold - kRoom2Fee);
+  // The server's tie rule decides equal scores: still one winner.
+  const int sa = ga[0]["score"], sb = gb[0]["score"];
+  if (sa != sb) {
+    EXPECT_EQ(ra == "vectory", sa > sb);
+  }
+}
+
+TEST_F(CompetitionE2ETest, AClientKilledMidMatchResumesItFromTheLobby) {
+  int seed = 0, gameId = 0;
+  {
+    ClientProcess first(BotArgs("k", 2, 2));
+    ASSERT_TRUE(first.Started());
+    ASSERT_TRUE(first.WaitFor([](const Json& e) { return e["event"] == "scene" && e["name"] == "GameScene"; }, 120s));
+    auto matched = first.Events("matched");
+    ASSERT_EQ(matched.size(), 1u);
+    seed = matched[0]["seed"];
+    gameId = matched[0]["game_id"];
+    std::this_thread::sleep_for(1500ms);  // into the game
+    first.Kill();
+    EXPECT_TRUE(first.Events("game_end").empty());
+  }
+  ClientProcess again(BotArgs("k", 2, 2));
+  ASSERT_TRUE(again.Started());
+  EXPECT_EQ(again.Wait(240s), 0);
+  // No new match: the lobby's record check took up the old one and its game was played.
+  EXPECT_TRUE(again.Events("matched").empty());
+  auto ends = again.Events("game_end");
+  ASSERT_EQ(ends.size(), 1u);
+  EXPECT_EQ(ends[0]["seed"], seed);
+  auto settlements = again.Events("settlement");
+  ASSERT_FALSE(settlements.empty());
+  EXPECT_EQ(settlements.back()["game_id"], gameId);
+  EXPECT_NE(settlements.back()["type"], "waiting");
+  ASSERT_FALSE(again.Events("balance").empty());
+  const int gold = again.Events("balance").back()["gold"];
+  EXPECT_EQ(gold, Decided(again) == "vectory" ? kGuestGold - kRoom2Fee + kRoom2Reward : kGuestGold - kRoom2Fee);
+}
+
+TEST_F(CompetitionE2ETest, ARoomTheLobbyDoesNotListEndsTheBotWithAnError) {
+  ClientProcess bot(BotArgs("t", 1, 4));
+  ASSERT_TRUE(bot.Started());
+  EXPECT_EQ(bot.Wait(120s), 2);
+  auto done = bot.Events("bot_done");
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_EQ(done[0]["reason"], "room not listed");
+  EXPECT_TRUE(bot.Events("matched").empty());
+}
+
+}  // namespace
+}  // namespace bd::test
