@@ -12,12 +12,12 @@ ParseResult ParseAppOptions(int argc, char** argv) {
   cli.add_flag("--json", o.json, "Print one JSON object a line for each milestone");
   cli.add_flag("--bot", o.bot, "Let the built-in player tap and press buttons");
   cli.add_flag("--mute", o.mute, "No audio device");
-  cli.add_option("--frames", o.frames, "Stop after N frames")->check(CLI::NonNegativeNumber);
-  cli.add_option("--seconds", o.seconds, "Stop after S seconds of game time")->check(CLI::NonNegativeNumber);
+  cli.add_option("--frames", o.frames, "Stop after N frames")->check(CLI::Range(0, 1000000000));
+  cli.add_option("--seconds", o.seconds, "Stop after S seconds of game time")->check(CLI::Range(0.0f, 1.0e7f));
   cli.add_option("--scene", o.scene, "First scene")->check(CLI::IsMember({"LoadingScene", "HomeScene", "GameScene", "RenderTestScene"}));
   cli.add_option("--seed", o.seed, "Match seed of a practice game");
-  cli.add_option("--games", o.games, "Bot: practice games to play back to back")->check(CLI::NonNegativeNumber);
-  cli.add_option("--matches", o.matches, "Bot: matches to play through the lobby")->check(CLI::PositiveNumber);
+  cli.add_option("--games", o.games, "Bot: practice games to play back to back")->check(CLI::Range(0, 1000000));
+  cli.add_option("--matches", o.matches, "Bot: matches to play through the lobby")->check(CLI::Range(1, 1000000));
   cli.add_option("--room", o.room, "Bot: arena room id to enter");
   cli.add_option("--time-scale", o.timeScale, "Game time runs X times faster")->check(CLI::Range(0.01f, 1000.0f));
   cli.add_option("--bot-skill", o.botSkill, "Bot: chance of a well-timed throw, 0..1")->check(CLI::Range(0.0f, 1.0f));

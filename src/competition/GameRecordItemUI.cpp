@@ -1,7 +1,5 @@
 #include "competition/GameRecordItemUI.h"
 
-#include <algorithm>
-
 #include "competition/NumberText.h"
 #include "competition/WidgetLookup.h"
 #include "engine/ui/Image.h"
@@ -56,9 +54,11 @@ void GameRecordItemUI::InitUI(std::shared_ptr<MatchInfo> info) {
   if (img_cost_icon && ui) img_cost_icon->SetSprite(ui->GetCurrencyIcon(room ? room->GetRoomType() : CurrencyType::chips));
   if (txt_cost_value) {
     txt_cost_value->SetText(NumberText::General(room ? room->fee_amount : 0.0f));
-    // The label hugs its text so that the icon placed at its right edge follows the number.
+    // The label hugs its text so that the icon placed at its right edge follows the number. Small
+    // on-screen sizes draw glyphs a little wider than they measure: keep some slack.
     if (RectTransform* rt = txt_cost_value->rectTransform())
-      rt->SetSizeWithCurrentAnchors(RectTransform::Axis::Horizontal, std::max(1.0f, txt_cost_value->preferredWidth()));
+      rt->SetSizeWithCurrentAnchors(RectTransform::Axis::Horizontal,
+                                    txt_cost_value->preferredWidth() * kFitSlack + kFitMargin);
   }
 }
 

@@ -18,6 +18,10 @@ class Text;
 // fee with its currency icon. It only displays; acting on records is the lobby's business.
 class GameRecordItemUI : public engine::Component {
  public:
+  // The fee label's width: its text's measured width times this, plus the margin.
+  static constexpr float kFitSlack = 1.12f;
+  static constexpr float kFitMargin = 6.0f;
+
   std::shared_ptr<MatchInfo> mainData;
 
   // Designer-set.

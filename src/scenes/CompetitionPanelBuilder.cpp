@@ -405,7 +405,7 @@ GameLobbyUI* CompetitionPanelBuilder::Lobby(Transform* panels) {
     const float x = i % 2 == 0 ? -240.0f : 240.0f;
     const float y = 360.0f - 230.0f * static_cast<float>(i / 2);
     Button* b = PlainButton(st, "btn_shop_" + std::to_string(i), {x, y}, {450, 200}, Style::kPanel);
-    Label(b->transform(), "txt_amount", "$0", {40, 0}, {300, 90}, 64, true, Style::kMoney, TextAnchor::MiddleLeft);
+    Label(b->transform(), "txt_amount", "$0", {90, 0}, {300, 90}, 64, true, Style::kMoney, TextAnchor::MiddleLeft);
     Icon(b->transform(), "icon", PictureKit::Icon::Dollar, {-140, 0}, 100);
     shopButtons.push_back(b);
   }

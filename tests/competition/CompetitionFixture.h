@@ -196,6 +196,15 @@ class CompetitionFixture : public ::testing::Test {
       if (s.path == "/api/" + op || s.path == "/analytics/" + op) out.push_back(s);
     return out;
   }
+  // Moves the transfers in flight along, without stepping the game clock, until the server has
+  // seen `n` requests of the operation (or a second of real time has passed).
+  bool AwaitServer(const std::string& op, size_t n) {
+    for (int i = 0; i < 100 && Requests(op).size() < n; ++i)
+      if (auto* http = engine::HttpClient::Find(); http && http->Pending() > 0) http->Wait(10);
+      else std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return Requests(op).size() >= n;
+  }
+
   // A parameter of a request: a JSON body's member, else a form body's or the query's field.
   static std::string Param(const Seen& s, const std::string& name) {
     Json body = s.BodyJson();

@@ -43,18 +43,21 @@ TEST_F(MatchingTest, TheTimeLineRequestsAt05AndStartsTheGameAt02) {
   EXPECT_EQ(api->PlayerData().CurrentMatchRoomID(), 2);
 
   float requestedAt = -1, loadedAt = -1;
-  std::string shownAtRequest;
   while (engine::Time::time() - opened < 9.5f && loadedAt < 0) {
+    const std::string before = ActiveScene() == "HomeScene" ? Timer() : "";
     Run(kFrame);
-    if (requestedAt < 0 && !Requests("game/match/begin").empty()) {
+    if (ActiveScene() == "GameScene") {
+      loadedAt = engine::Time::time() - opened;
+    } else if (requestedAt < 0 && Timer() == "05" && before != "05") {
+      // The step that showed 05 is the one that asked, and nothing asked before it.
       requestedAt = engine::Time::time() - opened;
-      shownAtRequest = Timer();
+      EXPECT_TRUE(AwaitServer("game/match/begin", 1));
       EXPECT_FALSE(BackShown());
+    } else if (requestedAt < 0) {
+      EXPECT_TRUE(Requests("game/match/begin").empty()) << "asked at " << Timer();
     }
-    if (ActiveScene() == "GameScene") loadedAt = engine::Time::time() - opened;
   }
-  EXPECT_EQ(shownAtRequest, "05");
-  EXPECT_NEAR(requestedAt, 4.0f, 0.1f);
+  EXPECT_NEAR(requestedAt, 4.0f, 0.05f);
   EXPECT_NEAR(loadedAt, 7.0f, 0.1f);
   EXPECT_EQ(Requests("game/match/begin").size(), 1u);
   // The room goes along as JSON, id first, info nested.
@@ -118,6 +121,7 @@ TEST_P(ShortWaitTest, AShortWaitFailsAtTheFirstStep) {
   Frame();
   // The first step shows 00, asks, and fails before any reply can be there.
   EXPECT_EQ(Timer(), "00");
+  EXPECT_TRUE(AwaitServer("game/match/begin", 1));
   EXPECT_EQ(Requests("game/match/begin").size(), 1u);
   EXPECT_EQ(api->Game_State(), GameState::Init);
   Settle();
@@ -154,7 +158,7 @@ TEST_F(MatchingTest, StartNowAsksAtOnceAndJumpsToThreeOnTheReply) {
   EXPECT_EQ(Timer(), "08");
   InFrame([this] { Matching()->OnStartNow(); });
   EXPECT_FALSE(BackShown());
-  EXPECT_EQ(Requests("game/match/begin").size(), 1u);
+  EXPECT_TRUE(AwaitServer("game/match/begin", 1));
   RunUntil([this] { return Timer() == "03"; }, 60);
   EXPECT_EQ(Timer(), "03");
   RunUntil([this] { return ActiveScene() == "GameScene"; }, 120);

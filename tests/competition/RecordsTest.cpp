@@ -69,7 +69,9 @@ TEST_F(RecordsTest, EachRecordShowsItsKindRivalAgeAndFee) {
   EXPECT_EQ(items[0]->img_user_head->sprite(), ui->GetHeadSprite(-1));
   // The fee label hugs its text, so the icon at its right edge sits right after the number.
   for (GameRecordItemUI* item : {items[0], items[1]})
-    EXPECT_NEAR(item->txt_cost_value->rectTransform()->size().x, item->txt_cost_value->preferredWidth(), 0.5f);
+    EXPECT_NEAR(item->txt_cost_value->rectTransform()->size().x,
+                item->txt_cost_value->preferredWidth() * GameRecordItemUI::kFitSlack + GameRecordItemUI::kFitMargin,
+                0.5f);
   EXPECT_GT(items[0]->txt_cost_value->rectTransform()->size().x, items[1]->txt_cost_value->rectTransform()->size().x);
 }
 

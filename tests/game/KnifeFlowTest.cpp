@@ -171,9 +171,26 @@ TEST_F(KnifeFlowTest, BombCostsALifeLosesTheKnifeAndBlasts) {
   for (const RegionItem& r : w_.wheel()->regionList)
     if (r.type == ItemType::Boom) bomb = r.itemObj->GetComponent<Boom>();
   ASSERT_NE(bomb, nullptr);
-  // A knife stuck right next to the bomb goes with the blast.
-  w_.AimAt((at + 20) % 360);
+  // A knife stuck right next to the bomb goes with the blast. The pre-placed knives are laid out
+  // at random, so pick a side of the bomb that is free of them.
+  auto freeAt = [&](int a) {
+    for (const RegionItem& r : w_.wheel()->regionList) {
+      if (r.type == ItemType::Boom) continue;
+      int d = std::abs(r.ag - a) % 360;
+      if (std::min(d, 360 - d) < 16) return false;
+    }
+    return true;
+  };
+  int beside = -1;
+  for (int off : {20, -20, 22, -22, 24, -24, 18, -18})
+    if (int a = ((at + off) % 360 + 360) % 360; freeAt(a)) {
+      beside = a;
+      break;
+    }
+  ASSERT_GE(beside, 0) << "no free angle beside the bomb at " << at;
+  w_.AimAt(beside);
   ASSERT_TRUE(w_.ThrowAndSettle());
+  ASSERT_FALSE(w_.wheel()->hitedKnife.empty());
   Handle<Knife> neighbour = w_.wheel()->hitedKnife.back();
   ASSERT_TRUE(w_.WaitForKnife());
   int issued = w_.manager()->totalSpawnKnife();
