@@ -149,7 +149,8 @@ void GameLobbyUI::Init() {
   WidgetLookup::SetActive(obj_record, false);
   WidgetLookup::SetActive(obj_shop, false);
   WidgetLookup::SetActive(obj_match, true);
-  if (tgl_match) tgl_match->SetIsOn(true);
+  // The pages are set just above; the toggle follows without its handler (and its click sound).
+  if (tgl_match) tgl_match->SetIsOnWithoutNotify(true);
   Is_shop_Loaded = false;
 }
 

@@ -327,6 +327,9 @@ MainMenu* CompetitionPanelBuilder::HomeScreen(Transform* panels) {
     img.SetRaycastTarget(false);
   });
 
+  // Settings, under the top bar on the right.
+  Button* settings = IconButton(t, "btn_setting", PictureKit::Icon::Gear, {440, kTop - 300}, 104);
+
   MainMenu* menu = home->AddComponent<MainMenu>([&](MainMenu& m) {
     m.guideCanvas = guide;
     m.guideHand = hand;
@@ -334,6 +337,9 @@ MainMenu* CompetitionPanelBuilder::HomeScreen(Transform* panels) {
   auto self = menu->handle<MainMenu>();
   play->onClick.AddListener([self] {
     if (MainMenu* m = self.get()) m->OnPlayClick(0);
+  });
+  settings->onClick.AddListener([self] {
+    if (MainMenu* m = self.get()) m->OpenSettingUI();
   });
   return menu;
 }
