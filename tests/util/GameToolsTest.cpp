@@ -166,12 +166,16 @@ TEST(GameToolsPickTest, FewerCandidatesThanCountGivesAllCandidates) {
 }
 
 TEST(GameToolsPickTest, WeightRaisesTheChanceOfBeingPicked) {
-  std::vector<Reward> list{{1, 1}, {2, 1}, {3, 100}, {4, 1}};
+  // Weights close enough that every record wins now and then: about 67% for the heavy one and 11%
+  // for each light one, so the bounds below sit many standard deviations from the expected counts.
+  std::vector<Reward> list{{1, 10}, {2, 10}, {3, 40}, {4, 10}};
   std::map<int, int> firsts;
   for (int round = 0; round < 2000; ++round) firsts[GameTools::GetRandomList(list, 1)[0].id]++;
-  // The heavy record wins unless a light one draws about 100 more than it: rare, not impossible.
-  EXPECT_GT(firsts[3], 1000);
-  EXPECT_GT(firsts[1] + firsts[2] + firsts[4], 0);
+  EXPECT_GT(firsts[3], 1100);
+  for (int light : {1, 2, 4}) {
+    EXPECT_GT(firsts[light], 100) << light;
+    EXPECT_GT(firsts[3], 3 * firsts[light]) << light;
+  }
 }
 
 TEST(GameToolsPickTest, WorksOnPointersToRecords) {
