@@ -21,15 +21,6 @@ namespace bd {
 
 using namespace engine;
 
-namespace {
-
-// Sounds go through the one sound manager, which honours the sound switch.
-void PlaySfx(const AudioClipPtr& clip, float volume) {
-  if (SoundManager::instance) SoundManager::instance->PlaySingle(clip, volume);
-}
-
-}  // namespace
-
 void Boom::Start() {
   rb = gameObject()->GetComponentInChildren<Rigidbody2D>(true);
   if (rb) rb->SetBodyType(RigidbodyType2D::Kinematic);
@@ -46,7 +37,7 @@ void Boom::OnTriggerEnter2D(Collider2D* other) {
   // 2.
   GameData::SetCurrentLife(GameData::CurrentLife() - 1);
   // 3.
-  PlaySfx(boomHitAudio, 0.3f);
+  SoundManager::PlaySfx(boomHitAudio, 0.3f);
   // 4.
   if (auto* box = gameObject()->GetComponent<BoxCollider2D>()) box->SetEnabled(false);
   for (auto* s : gameObject()->GetComponents<SpriteRenderer>()) s->SetEnabled(false);

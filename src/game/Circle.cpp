@@ -32,25 +32,15 @@ using namespace engine;
 
 namespace {
 
-// Sounds go through the one sound manager, which honours the sound switch.
-void PlaySfx(const AudioClipPtr& clip, float volume) {
-  if (SoundManager::instance) SoundManager::instance->PlaySingle(clip, volume);
-}
 
-void CollectSprites(Transform* t, std::vector<SpriteRenderer*>& out) {
-  for (auto* s : t->gameObject()->GetComponents<SpriteRenderer>()) out.push_back(s);
-  for (Transform* ch : t->children()) CollectSprites(ch, out);
-}
 
 void SetTreeVisible(GameObject* obj, bool on) {
-  std::vector<SpriteRenderer*> sprites;
-  CollectSprites(obj->transform(), sprites);
+  std::vector<SpriteRenderer*> sprites = obj->GetComponentsInChildren<SpriteRenderer>(true);
   for (auto* s : sprites) s->SetEnabled(on);
 }
 
 void SetTreeSortingOrder(GameObject* obj, int order) {
-  std::vector<SpriteRenderer*> sprites;
-  CollectSprites(obj->transform(), sprites);
+  std::vector<SpriteRenderer*> sprites = obj->GetComponentsInChildren<SpriteRenderer>(true);
   for (auto* s : sprites) s->SetSortingOrder(order);
 }
 
@@ -436,13 +426,13 @@ void Circle::OnKnifeHit(Knife* k) {
     if (manager->circleSpawnPoint) playParticle(manager->circleSpawnPoint->transform()->position(), splashParticle);
     if (k->isBoomed) return;
     manager->OnKnifeHit();
-    PlaySfx(woodHitSfx, 1);
+    SoundManager::PlaySfx(woodHitSfx, 1);
   } else {
     if (!k->isBoomed) manager->OnKnifeHit();
     if (GameData::isGameOver) return;
     releasing_ = true;
     StartCoroutine(RelaseAllKnife());
-    PlaySfx(LasthitSfx, 1);
+    SoundManager::PlaySfx(LasthitSfx, 1);
   }
 }
 
@@ -545,8 +535,7 @@ void Circle::DestroyBoomItem(GameObject* obj) {
         *alpha = a;
         GameObject* o = target.get();
         if (!o) return;
-        std::vector<SpriteRenderer*> sprites;
-        CollectSprites(o->transform(), sprites);
+        std::vector<SpriteRenderer*> sprites = o->GetComponentsInChildren<SpriteRenderer>(true);
         for (auto* s : sprites) s->SetColor(s->color().WithAlpha(a));
       },
       0.0f, 0.2f)

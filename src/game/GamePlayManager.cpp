@@ -40,10 +40,6 @@ using namespace engine;
 
 namespace {
 
-// Sounds go through the one sound manager, which honours the sound switch.
-void PlaySfx(const AudioClipPtr& clip, float volume) {
-  if (SoundManager::instance) SoundManager::instance->PlaySingle(clip, volume);
-}
 
 const GlobleGameInfoAsset* GameInfo() {
   auto* cfg = ConfigManager::Instance;
@@ -467,7 +463,7 @@ Task GamePlayManager::BossFightStartRoutine() {
   }
   if (auto* o = obj_bossFightStart.get()) o->SetActive(true);
   if (auto* anim = bossFightStartArmature.get()) anim->Play("newAnimation", false);
-  PlaySfx(PickClip(bossFightStartSounds), 1);
+  SoundManager::PlaySfx(PickClip(bossFightStartSounds), 1);
   co_await WaitForSeconds(2.0f);
   if (auto* o = obj_bossFightStart.get()) o->SetActive(false);
   bannerTask_ = 0;
@@ -483,7 +479,7 @@ Task GamePlayManager::BossFightEndRoutine() {
   }
   if (auto* o = bossEnd.get()) o->SetActive(true);
   if (auto* anim = bossEndArmature.get()) anim->Play("newAnimation", false);
-  PlaySfx(PickClip(bossFightEndSounds), 1);
+  SoundManager::PlaySfx(PickClip(bossFightEndSounds), 1);
   co_await WaitForSeconds(1.0f);
   if (auto* o = bossEnd.get()) o->SetActive(false);
   bannerTask_ = 0;
@@ -494,7 +490,7 @@ void GamePlayManager::GameOver() {
   GameData::isGameOver = true;
   if (auto* c = currentCircle.get()) c->destroyMeAndAllKnives();
   currentCircle.reset();
-  PlaySfx(levelFaildAudio, 0.1f);
+  SoundManager::PlaySfx(levelFaildAudio, 0.1f);
   OpenGameComplete(GameData::CurrentLife() <= 0 ? "lives" : "time");
 }
 

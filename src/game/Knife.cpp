@@ -17,20 +17,6 @@ namespace bd {
 
 using namespace engine;
 
-namespace {
-
-// Sounds go through the one sound manager, which honours the sound switch.
-void PlaySfx(const AudioClipPtr& clip, float volume) {
-  if (SoundManager::instance) SoundManager::instance->PlaySingle(clip, volume);
-}
-
-void CollectSprites(Transform* t, std::vector<SpriteRenderer*>& out) {
-  for (auto* s : t->gameObject()->GetComponents<SpriteRenderer>()) out.push_back(s);
-  for (Transform* ch : t->children()) CollectSprites(ch, out);
-}
-
-}  // namespace
-
 void Knife::Awake() { FindBody(); }
 
 void Knife::Start() {
@@ -50,26 +36,22 @@ void Knife::SetBoxCollidersEnabled(bool on) {
 }
 
 void Knife::SetPictureVisible(bool on) {
-  std::vector<SpriteRenderer*> sprites;
-  CollectSprites(transform(), sprites);
+  std::vector<SpriteRenderer*> sprites = gameObject()->GetComponentsInChildren<SpriteRenderer>(true);
   for (auto* s : sprites) s->SetEnabled(on);
 }
 
 float Knife::Alpha() const {
-  std::vector<SpriteRenderer*> sprites;
-  CollectSprites(transform(), sprites);
+  std::vector<SpriteRenderer*> sprites = gameObject()->GetComponentsInChildren<SpriteRenderer>(true);
   return sprites.empty() ? 1.0f : sprites.front()->color().a;
 }
 
 void Knife::SetAlpha(float a) {
-  std::vector<SpriteRenderer*> sprites;
-  CollectSprites(transform(), sprites);
+  std::vector<SpriteRenderer*> sprites = gameObject()->GetComponentsInChildren<SpriteRenderer>(true);
   for (auto* s : sprites) s->SetColor(s->color().WithAlpha(a));
 }
 
 void Knife::SetSortingOrder(int order) {
-  std::vector<SpriteRenderer*> sprites;
-  CollectSprites(transform(), sprites);
+  std::vector<SpriteRenderer*> sprites = gameObject()->GetComponentsInChildren<SpriteRenderer>(true);
   // Keep the blade-over-handle order of the pictures, shifted as a block.
   int base = sprites.empty() ? 0 : sprites.front()->sortingOrder();
   for (auto* s : sprites) s->SetSortingOrder(order + (s->sortingOrder() - base));
@@ -78,7 +60,7 @@ void Knife::SetSortingOrder(int order) {
 void Knife::ThrowKnife() {
   if (isFire || GameData::isGameOver) return;
   isFire = true;
-  PlaySfx(ThrowKnifeSfx, 1);
+  SoundManager::PlaySfx(ThrowKnifeSfx, 1);
   SetBoxCollidersEnabled(true);
   FindBody();
   if (!rb) return;
@@ -104,7 +86,7 @@ void Knife::OnCollisionEnter2D(const Collision2D& collision) {
     otherKnife->isHitted = true;
     isHitted = true;
     SetBoxCollidersEnabled(false);
-    PlaySfx(knifeHitsfx, 1);
+    SoundManager::PlaySfx(knifeHitsfx, 1);
     if (SoundManager::instance) SoundManager::instance->playVibrate();
     if (rb) {
       rb->SetFreezeRotation(false);

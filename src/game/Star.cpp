@@ -11,15 +11,6 @@ namespace bd {
 
 using namespace engine;
 
-namespace {
-
-// Sounds go through the one sound manager, which honours the sound switch.
-void PlaySfx(const AudioClipPtr& clip, float volume) {
-  if (SoundManager::instance) SoundManager::instance->PlaySingle(clip, volume);
-}
-
-}  // namespace
-
 void Star::Start() {
   rb = gameObject()->GetComponentInChildren<Rigidbody2D>(true);
   if (rb) rb->SetBodyType(RigidbodyType2D::Kinematic);
@@ -29,7 +20,7 @@ void Star::OnTriggerEnter2D(Collider2D* other) {
   if (!other || isHited || other->gameObject()->tag() != "Knife") return;
   isHited = true;
   PlayerInfo::SetHitStarTagByIndex(GameData::Stage());
-  PlaySfx(starHitClip, 1);
+  SoundManager::PlaySfx(starHitClip, 1);
   if (effectTemplate) effectTemplate.Instantiate(transform()->position(), 0, nullptr);
 }
 

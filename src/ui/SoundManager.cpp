@@ -87,6 +87,10 @@ void SoundManager::PlaySingle(const AudioClipPtr& clip, float vol) {
   AudioSource::PlayClipAtPoint(clip, cam ? cam->transform()->position() : Vec2{}, vol);
 }
 
+void SoundManager::PlaySfx(const AudioClipPtr& clip, float vol) {
+  if (instance) instance->PlaySingle(clip, vol);
+}
+
 void SoundManager::PlaybtnSfx() { PlaySingle(btnSfx, 1); }
 
 void SoundManager::playVibrate() {

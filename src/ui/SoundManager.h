@@ -39,6 +39,8 @@ class SoundManager : public engine::Component {
   void MusicSwitch(bool flag);
   // Plays `clip` once at `vol` when the stored sound switch is on.
   void PlaySingle(const engine::AudioClipPtr& clip, float vol);
+  // PlaySingle on the scene's sound manager; nothing when there is none (tests, tools).
+  static void PlaySfx(const engine::AudioClipPtr& clip, float vol);
   void PlaybtnSfx();
   // Vibrates once when the stored vibration switch is on.
   void playVibrate();

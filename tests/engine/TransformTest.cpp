@@ -68,4 +68,29 @@ TEST(TransformTest, ChildPathsAndSiblingOrder) {
   EXPECT_EQ(s.Find("Canvas/Panel/Button"), nullptr);  // global find sees active objects only
 }
 
+struct Tag : Component {
+  int id = 0;
+};
+
+TEST(TransformTest, ComponentsInChildrenWalkDepthFirstAndSkipInactiveUnlessAsked) {
+  Engine e;
+  Scene& s = *e.Scenes().ActiveScene();
+  auto* root = s.CreateObject("root");
+  auto* a = s.CreateObject("a", root->transform());
+  auto* a1 = s.CreateObject("a1", a->transform());
+  auto* b = s.CreateObject("b", root->transform());
+  int next = 0;
+  for (GameObject* o : {root, a, a1, a1, b}) o->AddComponent<Tag>()->id = next++;
+  auto ids = [](const std::vector<Tag*>& tags) {
+    std::vector<int> out;
+    for (Tag* t : tags) out.push_back(t->id);
+    return out;
+  };
+  EXPECT_EQ(ids(root->GetComponentsInChildren<Tag>()), (std::vector<int>{0, 1, 2, 3, 4}));
+  a->SetActive(false);  // hides a and, through it, a1
+  EXPECT_EQ(ids(root->GetComponentsInChildren<Tag>()), (std::vector<int>{0, 4}));
+  EXPECT_EQ(ids(root->GetComponentsInChildren<Tag>(true)), (std::vector<int>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(ids(a1->GetComponentsInChildren<Tag>(true)), (std::vector<int>{2, 3}));
+}
+
 }  // namespace

@@ -69,6 +69,13 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
       if (T* c = ch->gameObject()->GetComponentInChildren<T>(includeInactive)) return c;
     return nullptr;
   }
+  // Every T on this object and below it, depth first; inactive objects only when asked for.
+  template <class T>
+  std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
+    std::vector<T*> out;
+    AppendComponentsInChildren(out, includeInactive);
+    return out;
+  }
   template <class T>
   T* GetComponentInParent() const {
     for (const Transform* t = &transform_; t; t = t->parent())
@@ -88,6 +95,13 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
   void ActivateComponents();
   void DeactivateComponents();
   int RootIndex() const;
+  template <class T>
+  void AppendComponentsInChildren(std::vector<T*>& out, bool includeInactive) const {
+    if (includeInactive || activeInHierarchy())
+      for (T* c : GetComponents<T>()) out.push_back(c);
+    for (Transform* ch : transform_.children())
+      ch->gameObject()->AppendComponentsInChildren(out, includeInactive);
+  }
 
   Scene* scene_;
   std::string name_;
