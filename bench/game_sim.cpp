@@ -15,6 +15,7 @@
 #include "engine/platform/Log.h"
 #include "engine/platform/PreferenceStore.h"
 #include "engine/platform/SecureStorage.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "game/GameData.h"
 #include "game/GamePlayManager.h"
@@ -78,20 +79,24 @@ void RunGames(benchmark::State& state, bool uiEvents) {
   Log::SetEcho(false);
   Rig rig(true, uiEvents);
   int64_t frames = 0;
+  uint64_t passes = Canvas::layoutPasses();
   for (auto _ : state) {
     rig.engine().Step(kDt);
     ++frames;
   }
   double simulated = static_cast<double>(frames) * kDt;
   state.counters["game_s_per_wall_s"] = benchmark::Counter(simulated, benchmark::Counter::kIsRate);
+  // Share of frames that laid the UI out (the rest found nothing changed).
+  state.counters["layout_passes_per_frame"] =
+      frames ? static_cast<double>(Canvas::layoutPasses() - passes) / static_cast<double>(frames) : 0.0;
   state.counters["games"] = rig.session().gamesPlayed();
 }
 
 void BM_GameSimulationWithBot(benchmark::State& state) { RunGames(state, true); }
 BENCHMARK(BM_GameSimulationWithBot)->Unit(benchmark::kMicrosecond)->MinTime(3.0)->UseRealTime();
 
-// The same without the UI event system, which lays out every canvas once a frame before its ray
-// casts: shows what that share of the frame is.
+// The same without the UI event system, which lays out the canvases before its ray casts in every
+// frame in which something on them changed: shows what that share of the frame is.
 void BM_GameSimulationWithBotNoUiEvents(benchmark::State& state) { RunGames(state, false); }
 BENCHMARK(BM_GameSimulationWithBotNoUiEvents)->Unit(benchmark::kMicrosecond)->MinTime(3.0)->UseRealTime();
 

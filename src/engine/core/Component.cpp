@@ -3,6 +3,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
+#include "engine/core/SceneRevision.h"
 
 namespace bd::engine {
 
@@ -16,6 +17,8 @@ bool Component::isActiveAndEnabled() const {
 void Component::SetEnabled(bool on) {
   if (on == enabled_) return;
   enabled_ = on;
+  if (on && gameObject_) gameObject_->scene()->startsPending_ = true;
+  if (gameObject_ && gameObject_->transform()->watchedInSubtree()) SceneRevision::Bump();
   if (!gameObject_ || !gameObject_->activeInHierarchy() || !awoken_ || destroyed_) return;
   if (on && !enabledCalled_) {
     enabledCalled_ = true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/Scene.h"
+#include "engine/core/SceneRevision.h"
 
 namespace bd::engine {
 
@@ -10,16 +11,26 @@ GameObject::GameObject(Scene* scene, std::string name) : scene_(scene), name_(st
 
 GameObject::~GameObject() = default;
 
+std::atomic<uint64_t> GameObject::activityEpoch_{1};
+
 bool GameObject::activeInHierarchy() const {
-  for (const Transform* t = &transform_; t; t = t->parent())
-    if (!t->gameObject()->activeSelf_) return false;
-  return true;
+  // Every phase asks this of every object; remembered until an activity or a parent changes.
+  uint64_t epoch = activityEpoch_.load(std::memory_order_relaxed);
+  if (activeEpoch_ != epoch) {
+    const Transform* p = transform_.parent();
+    bool active = activeSelf_ && (!p || p->gameObject()->activeInHierarchy());
+    activeInHierarchy_ = active;
+    activeEpoch_ = epoch;
+  }
+  return activeInHierarchy_;
 }
 
 void GameObject::SetActive(bool active) {
   if (active == activeSelf_) return;
   bool was = activeInHierarchy();
+  if (transform_.watchedInSubtree()) SceneRevision::Bump();
   activeSelf_ = active;
+  NoteActivityChange();
   OnHierarchyActiveChanged(was);
 }
 
@@ -38,6 +49,7 @@ void GameObject::ApplyActive(bool now) {
 }
 
 void GameObject::ActivateComponents() {
+  scene_->startsPending_ = true;
   for (auto& c : std::vector<std::shared_ptr<Component>>(components_)) {
     if (c->destroyed_) continue;
     if (!c->awoken_) {
@@ -61,6 +73,8 @@ void GameObject::DeactivateComponents() {
 void GameObject::AttachComponent(std::shared_ptr<Component> c) {
   c->gameObject_ = this;
   components_.push_back(c);
+  // A UI rectangle counts itself in when it wakes; other components matter only on UI.
+  if (transform_.watchedInSubtree()) SceneRevision::Bump();
   if (activeInHierarchy()) scene_->QueueAwake(c.get());
 }
 

@@ -1,4 +1,6 @@
 #pragma once
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -89,6 +91,11 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
  private:
   friend class Scene;
   friend class Transform;
+  // Counts changes of activity and parents; activeInHierarchy is kept while it holds.
+  static void NoteActivityChange() {
+    activityEpoch_.store(activityEpoch_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  }
+  static std::atomic<uint64_t> activityEpoch_;
   void AttachComponent(std::shared_ptr<Component> c);
   void OnHierarchyActiveChanged(bool wasActive);
   void ApplyActive(bool now);
@@ -108,6 +115,8 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
   std::string tag_ = "Untagged";
   int layer_ = 0;
   bool activeSelf_ = true;
+  mutable bool activeInHierarchy_ = true;
+  mutable uint64_t activeEpoch_ = 0;  // the epoch activeInHierarchy_ was worked out at
   bool destroyPending_ = false;
   bool destroyed_ = false;
   Transform transform_;

@@ -3,12 +3,16 @@
 #include <algorithm>
 
 #include "engine/core/Engine.h"
+#include "engine/core/SceneRevision.h"
 
 namespace bd::engine {
 
-Scene::Scene(std::string name) : name_(std::move(name)) {}
+Scene::Scene(std::string name) : name_(std::move(name)) { SceneRevision::Bump(); }
 
-Scene::~Scene() { DestroyAll(); }
+Scene::~Scene() {
+  DestroyAll();
+  SceneRevision::Bump();
+}
 
 Scene::AwakeScope::~AwakeScope() {
   if (--scene_.awakeDepth_ == 0) scene_.FlushAwake();
@@ -17,6 +21,7 @@ Scene::AwakeScope::~AwakeScope() {
 GameObject* Scene::CreateObject(const std::string& name, Transform* parent) {
   auto obj = std::make_shared<GameObject>(this, name);
   objects_.push_back(obj);
+  if (parent && parent->watchedInSubtree()) SceneRevision::Bump();
   if (parent) {
     obj->transform_.parent_ = parent;
     parent->children_.push_back(&obj->transform_);
@@ -60,6 +65,7 @@ void Scene::FlushAwake() {
       auto c = w.lock();
       if (!c || c->awoken_ || c->destroyed_ || !c->gameObject_->activeInHierarchy()) continue;
       c->awoken_ = true;
+      startsPending_ = true;
       c->Awake();
     }
     for (auto& w : batch) {
@@ -72,6 +78,9 @@ void Scene::FlushAwake() {
 }
 
 void Scene::RunStarts() {
+  if (!startsPending_) return;
+  // Starts below may wake, enable or activate more; that sets it again for the next frame.
+  startsPending_ = false;
   for (size_t i = 0; i < objects_.size(); ++i) {
     GameObject* o = objects_[i].get();
     if (o->destroyed_ || !o->activeInHierarchy()) continue;
@@ -104,12 +113,14 @@ void Scene::RunLateUpdates() { RunPhase(&Component::LateUpdate); }
 void Scene::MarkDestroy(GameObject* obj) {
   if (!obj || obj->destroyPending_ || obj->destroyed_) return;
   obj->destroyPending_ = true;
+  if (obj->transform_.watchedInSubtree()) SceneRevision::Bump();
   pendingDestroy_.push_back(obj);
 }
 
 void Scene::MarkDestroy(Component* c) {
   if (!c || c->destroyPending_ || c->destroyed_) return;
   c->destroyPending_ = true;
+  if (c->gameObject_ && c->gameObject_->transform_.watchedInSubtree()) SceneRevision::Bump();
   pendingDestroyComponents_.push_back(c);
 }
 
@@ -124,6 +135,7 @@ void Scene::DestroyComponentNow(Component* c) {
   c->CancelInvoke();
   if (c->awoken_) c->OnDestroy();
   c->destroyed_ = true;
+  if (c->gameObject_ && c->gameObject_->transform_.watchedInSubtree()) SceneRevision::Bump();
 }
 
 void Scene::DestroyNow(GameObject* obj) {
@@ -132,6 +144,7 @@ void Scene::DestroyNow(GameObject* obj) {
   for (Transform* ch : std::vector<Transform*>(obj->transform_.children())) DestroyNow(ch->gameObject());
   for (auto& c : std::vector<std::shared_ptr<Component>>(obj->components_)) DestroyComponentNow(c.get());
   obj->destroyed_ = true;
+  if (obj->transform_.watchedInSubtree()) SceneRevision::Bump();
 }
 
 void Scene::FlushDestroyed() {
@@ -151,6 +164,7 @@ void Scene::FlushDestroyed() {
       DestroyNow(o);
       if (Transform* p = o->transform_.parent()) p->DetachChild(&o->transform_);
       o->transform_.parent_ = nullptr;
+      GameObject::NoteActivityChange();
     }
   }
   roots_.erase(std::remove_if(roots_.begin(), roots_.end(), [](GameObject* o) { return o->destroyed_; }), roots_.end());
@@ -186,6 +200,8 @@ void Scene::MoveRootTo(GameObject* root, Scene& target) {
   }
   roots_.erase(std::remove(roots_.begin(), roots_.end(), root), roots_.end());
   target.roots_.push_back(root);
+  target.startsPending_ = true;
+  if (root->transform_.watchedInSubtree()) SceneRevision::Bump();
 }
 
 void Destroy(GameObject* obj) {

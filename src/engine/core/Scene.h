@@ -75,6 +75,7 @@ class Scene {
 
  private:
   friend class GameObject;
+  friend class Component;
   void RunPhase(void (Component::*phase)());
   void QueueAwake(Component* c);
   void FlushAwake();
@@ -90,6 +91,9 @@ class Scene {
   std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
   int awakeDepth_ = 0;
   bool destroyingAll_ = false;
+  // Something may be waiting for its Start (woken, enabled or activated since the last look);
+  // while false, RunStarts has nothing to find and skips its walk.
+  bool startsPending_ = true;
 };
 
 // Destroys at the end of the frame.

@@ -15,6 +15,17 @@ void Transform::DetachChild(Transform* child) {
   children_.erase(std::remove(children_.begin(), children_.end(), child), children_.end());
 }
 
+void Transform::MarkWatched() {
+  poseWatched_ = true;
+  SceneRevision::Bump();  // a rectangle is new to the layout
+  watchedBelow_ = true;
+  MarkAncestorsWatched();
+}
+
+void Transform::MarkAncestorsWatched() {
+  for (Transform* t = parent_; t && !t->watchedBelow_; t = t->parent_) t->watchedBelow_ = true;
+}
+
 bool Transform::IsChildOf(const Transform* other) const {
   for (const Transform* t = this; t; t = t->parent_)
     if (t == other) return true;
@@ -27,9 +38,13 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   float wr = rotation();
   Vec2 ws = lossyScale();
   bool wasActive = gameObject_->activeInHierarchy();
+  // Moving a world object about (a knife onto the wheel) is no change to any UI.
+  if (watchedBelow_) SceneRevision::Bump();
   if (parent_) parent_->DetachChild(this);
   parent_ = parent;
+  GameObject::NoteActivityChange();
   if (parent_) parent_->children_.push_back(this);
+  if (watchedBelow_) MarkAncestorsWatched();
   if (worldPositionStays) {
     SetPosition(wp);
     SetRotation(wr);
@@ -48,6 +63,7 @@ int Transform::GetSiblingIndex() const {
 void Transform::SetSiblingIndex(int index) {
   if (!parent_) return;
   auto& v = parent_->children_;
+  if (watchedBelow_) SceneRevision::Bump();
   v.erase(std::remove(v.begin(), v.end(), this), v.end());
   index = std::clamp(index, 0, static_cast<int>(v.size()));
   v.insert(v.begin() + index, this);
@@ -86,7 +102,7 @@ Vec2 Transform::InverseTransformPoint(Vec2 world) const {
 Vec2 Transform::position() const { return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_; }
 
 void Transform::SetPosition(Vec2 world) {
-  localPosition_ = parent_ ? parent_->InverseTransformPoint(world) : world;
+  SetLocalPosition(parent_ ? parent_->InverseTransformPoint(world) : world);
 }
 
 float Transform::rotation() const {
@@ -96,7 +112,7 @@ float Transform::rotation() const {
 }
 
 void Transform::SetRotation(float worldDegrees) {
-  localRotation_ = worldDegrees - (parent_ ? parent_->rotation() : 0.0f);
+  SetLocalRotation(worldDegrees - (parent_ ? parent_->rotation() : 0.0f));
 }
 
 Vec2 Transform::lossyScale() const {

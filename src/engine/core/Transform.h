@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/core/Math.h"
+#include "engine/core/SceneRevision.h"
 
 namespace bd::engine {
 
@@ -34,11 +35,20 @@ class Transform {
   Transform* Find(std::string_view path) const;
 
   Vec2 localPosition() const { return localPosition_; }
-  void SetLocalPosition(Vec2 p) { localPosition_ = p; }
+  void SetLocalPosition(Vec2 p) {
+    if (poseWatched_ && !(p == localPosition_)) SceneRevision::Bump();
+    localPosition_ = p;
+  }
   float localRotation() const { return localRotation_; }
-  void SetLocalRotation(float degrees) { localRotation_ = degrees; }
+  void SetLocalRotation(float degrees) {
+    if (turnScaleWatched_ && degrees != localRotation_) SceneRevision::Bump();
+    localRotation_ = degrees;
+  }
   Vec2 localScale() const { return localScale_; }
-  void SetLocalScale(Vec2 s) { localScale_ = s; }
+  void SetLocalScale(Vec2 s) {
+    if (turnScaleWatched_ && !(s == localScale_)) SceneRevision::Bump();
+    localScale_ = s;
+  }
 
   Vec2 position() const;
   void SetPosition(Vec2 world);
@@ -48,13 +58,30 @@ class Transform {
 
   Vec2 TransformPoint(Vec2 local) const;
   Vec2 InverseTransformPoint(Vec2 world) const;
-  void Rotate(float degrees) { localRotation_ += degrees; }
-  void Translate(Vec2 d) { localPosition_ += d; }
+  void Rotate(float degrees) { SetLocalRotation(localRotation_ + degrees); }
+  void Translate(Vec2 d) { SetLocalPosition(localPosition_ + d); }
+
+  // UI rectangles watch their transform's position: a move then counts as a scene change (see
+  // SceneRevision), so layout that depends on it runs again. Their rotation and scale are no
+  // input of layout (a popping badge changes nothing), except on a screen canvas, which also
+  // watches those. World objects stay unwatched, and so do their creation, moves, activity and
+  // components while nothing watched is below them.
+  bool poseWatched() const { return poseWatched_; }
+  void SetPoseWatched(bool on) {
+    if (on && !poseWatched_) MarkWatched();
+    else if (!on) poseWatched_ = false;
+  }
+  bool turnAndScaleWatched() const { return turnScaleWatched_; }
+  void SetTurnAndScaleWatched(bool on) { turnScaleWatched_ = on; }
+  // Whether this transform or one below it is (or once was) watched.
+  bool watchedInSubtree() const { return watchedBelow_; }
 
  private:
   friend class GameObject;
   friend class Scene;
   void DetachChild(Transform* child);
+  void MarkWatched();
+  void MarkAncestorsWatched();
 
   GameObject* gameObject_;
   Transform* parent_ = nullptr;
@@ -62,6 +89,9 @@ class Transform {
   Vec2 localPosition_{};
   float localRotation_ = 0;
   Vec2 localScale_{1, 1};
+  bool poseWatched_ = false;
+  bool turnScaleWatched_ = false;
+  bool watchedBelow_ = false;  // sticky: set up the parent chain, never cleared
 };
 
 }  // namespace bd::engine

@@ -52,7 +52,8 @@ void Background(DrawList& list, Color top, Color bottom) {
 void SceneRenderer::Build(DrawList& list, int width, int height) {
   list.Reset(width, height);
   if (!Engine::Exists()) return;
-  Canvas::ForceUpdateCanvases();
+  // Lays out only when something changed since the last pass that settled.
+  Canvas::UpdateCanvases();
 
   Camera* cam = Camera::main();
   if (cam) Background(list, cam->backgroundTop(), cam->backgroundBottom());

@@ -5,7 +5,9 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/SceneRevision.h"
 #include "engine/render/Screen.h"
+#include "engine/render/TextMeasurer.h"
 #include "engine/ui/ContentSizeFitter.h"
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/RectTransform.h"
@@ -28,6 +30,17 @@ void Arrange(Transform* t) {
   for (Transform* c : t->children())
     if (c->gameObject()->activeSelf()) Arrange(c);
 }
+
+// What the last pass that changed nothing saw; while all of it holds, a pass would change nothing.
+struct SettledLayout {
+  bool valid = false;
+  uint64_t revision = 0;
+  int screenWidth = 0, screenHeight = 0;
+  const void* engine = nullptr;
+  const void* measurer = nullptr;
+};
+SettledLayout g_settled;
+uint64_t g_layoutPasses = 0;
 
 void CollectRootCanvases(Transform* t, std::vector<Canvas*>& out) {
   GameObject* o = t->gameObject();
@@ -85,13 +98,19 @@ void Canvas::Awake() {
   RectTransform* rt = rectTransform();
   if (!rt) rt = gameObject()->AddComponent<RectTransform>();
   if (isRootCanvas()) {
-    rt->drivenBy_ = this;
+    if (rt->drivenBy_ != this) {
+      rt->drivenBy_ = this;
+      SceneRevision::Bump();
+    }
     UpdateLayout();
   }
 }
 
 void Canvas::OnDestroy() {
-  if (RectTransform* rt = rectTransform(); rt && rt->drivenBy_ == this) rt->drivenBy_ = nullptr;
+  if (RectTransform* rt = rectTransform(); rt && rt->drivenBy_ == this) {
+    rt->drivenBy_ = nullptr;
+    SceneRevision::Bump();
+  }
 }
 
 void Canvas::UpdateLayout() {
@@ -100,11 +119,15 @@ void Canvas::UpdateLayout() {
   if (isRootCanvas()) {
     float s = scaleFactor();
     Transform* t = transform();
+    t->SetTurnAndScaleWatched(true);  // set here, so turning or scaling it is undone next frame
     t->SetLocalScale({s, s});
     t->SetLocalRotation(0);
     t->SetPosition({Screen::width() * 0.5f, Screen::height() * 0.5f});
-    rt->pivot_ = {0.5f, 0.5f};
-    rt->drivenBy_ = this;
+    SceneRevision::Assign(rt->pivot_, Vec2{0.5f, 0.5f});
+    if (rt->drivenBy_ != this) {
+      rt->drivenBy_ = this;
+      SceneRevision::Bump();
+    }
   }
   FitSizes(transform());
   Arrange(transform());
@@ -112,12 +135,30 @@ void Canvas::UpdateLayout() {
 
 void Canvas::ForceUpdateCanvases() {
   if (!Engine::Exists()) return;
+  SettledLayout seen{true, SceneRevision::value(), Screen::width(), Screen::height(), &Engine::Get(),
+                     &TextMeasurer::Current()};
+  ++g_layoutPasses;
   for (Scene* s : Engine::Get().Scenes().Scenes()) {
     std::vector<Canvas*> roots;
     for (GameObject* r : s->RootObjects()) CollectRootCanvases(r->transform(), roots);
     for (Canvas* c : roots) c->UpdateLayout();
   }
+  // Settled only if the pass moved nothing: sizes that feed other sizes (a fitted text in a
+  // stretched column) may need another pass, as they did when every frame laid out.
+  if (SceneRevision::value() == seen.revision) g_settled = seen;
+  else g_settled.valid = false;
 }
+
+void Canvas::UpdateCanvases() {
+  if (!Engine::Exists()) return;
+  const SettledLayout& s = g_settled;
+  if (s.valid && s.revision == SceneRevision::value() && s.screenWidth == Screen::width() &&
+      s.screenHeight == Screen::height() && s.engine == &Engine::Get() && s.measurer == &TextMeasurer::Current())
+    return;
+  ForceUpdateCanvases();
+}
+
+uint64_t Canvas::layoutPasses() { return g_layoutPasses; }
 
 Vec2 Canvas::ScreenToWorld(Vec2 screen) { return {screen.x, Screen::height() - screen.y}; }
 Vec2 Canvas::WorldToScreen(Vec2 world) { return {world.x, Screen::height() - world.y}; }

@@ -1,5 +1,8 @@
 #pragma once
+#include <cstdint>
+
 #include "engine/core/Component.h"
+#include "engine/core/SceneRevision.h"
 #include "engine/core/Math.h"
 
 namespace bd::engine {
@@ -17,14 +20,14 @@ class Canvas : public Component {
   enum class ScaleMode { MatchWidthOrHeight, Expand, Shrink };
 
   Vec2 referenceResolution() const { return referenceResolution_; }
-  void SetReferenceResolution(Vec2 r) { referenceResolution_ = r; }
+  void SetReferenceResolution(Vec2 r) { SceneRevision::Assign(referenceResolution_, r); }
   ScaleMode screenMatchMode() const { return matchMode_; }
-  void SetScreenMatchMode(ScaleMode m) { matchMode_ = m; }
+  void SetScreenMatchMode(ScaleMode m) { SceneRevision::Assign(matchMode_, m); }
   // 0 matches the width, 1 the height (MatchWidthOrHeight only).
   float matchWidthOrHeight() const { return match_; }
-  void SetMatchWidthOrHeight(float m) { match_ = Clamp01(m); }
+  void SetMatchWidthOrHeight(float m) { SceneRevision::Assign(match_, Clamp01(m)); }
   int sortingOrder() const { return sortingOrder_; }
-  void SetSortingOrder(int order) { sortingOrder_ = order; }
+  void SetSortingOrder(int order) { SceneRevision::Assign(sortingOrder_, order); }
 
   // Screen pixels per canvas unit for a screen of the given size (the current one by default).
   float ScaleFactorFor(int screenWidth, int screenHeight) const;
@@ -37,8 +40,15 @@ class Canvas : public Component {
 
   // Places this root canvas over the screen, then sizes and arranges its layout groups.
   void UpdateLayout();
-  // Does that for every root canvas of every live scene (before drawing and ray casts).
+  // Does that for every root canvas of every live scene, now.
   static void ForceUpdateCanvases();
+  // The same before ray casts and each frame's input: skipped while nothing layout reads (the
+  // hierarchy, UI values, watched poses, the screen size, the text measurer) changed since a
+  // pass that itself changed nothing. A pass that moved something runs again next time, so
+  // layouts that settle over several passes still settle.
+  static void UpdateCanvases();
+  // How many layout passes over all canvases ran so far (forced or not); for profiling.
+  static uint64_t layoutPasses();
 
   // Input's screen point (top-left origin) to the UI's world (bottom-left origin, y up), and back.
   static Vec2 ScreenToWorld(Vec2 screen);

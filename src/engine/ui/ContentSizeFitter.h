@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/core/Component.h"
+#include "engine/core/SceneRevision.h"
 
 namespace bd::engine {
 
@@ -9,9 +10,9 @@ class ContentSizeFitter : public Component {
  public:
   enum class FitMode { Unconstrained, PreferredSize };
   FitMode horizontalFit() const { return horizontal_; }
-  void SetHorizontalFit(FitMode m) { horizontal_ = m; }
+  void SetHorizontalFit(FitMode m) { SceneRevision::Assign(horizontal_, m); }
   FitMode verticalFit() const { return vertical_; }
-  void SetVerticalFit(FitMode m) { vertical_ = m; }
+  void SetVerticalFit(FitMode m) { SceneRevision::Assign(vertical_, m); }
 
   void Apply();
 

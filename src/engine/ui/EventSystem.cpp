@@ -58,7 +58,7 @@ EventSystem::~EventSystem() {
 EventSystem* EventSystem::current() { return g_current; }
 
 std::vector<EventSystem::RaycastResult> EventSystem::RaycastAll(Vec2 screen) const {
-  Canvas::ForceUpdateCanvases();
+  Canvas::UpdateCanvases();
   CanvasTraversal::Frame f;
   CanvasTraversal::Collect(f);
   Vec2 world = Canvas::ScreenToWorld(screen);
@@ -204,7 +204,7 @@ void EventSystem::PreUpdate(Scene&) {
   if (processedFrame_ == Time::frameCount()) return;
   processedFrame_ = Time::frameCount();
   // Layout first: what the components see this frame (and what taps hit) is up to date.
-  Canvas::ForceUpdateCanvases();
+  Canvas::UpdateCanvases();
   Process();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/core/Component.h"
+#include "engine/core/SceneRevision.h"
 
 namespace bd::engine {
 
@@ -7,15 +8,15 @@ namespace bd::engine {
 class LayoutElement : public Component {
  public:
   bool ignoreLayout() const { return ignoreLayout_; }
-  void SetIgnoreLayout(bool v) { ignoreLayout_ = v; }
+  void SetIgnoreLayout(bool v) { SceneRevision::Assign(ignoreLayout_, v); }
   float preferredWidth() const { return preferredWidth_; }
-  void SetPreferredWidth(float v) { preferredWidth_ = v; }
+  void SetPreferredWidth(float v) { SceneRevision::Assign(preferredWidth_, v); }
   float preferredHeight() const { return preferredHeight_; }
-  void SetPreferredHeight(float v) { preferredHeight_ = v; }
+  void SetPreferredHeight(float v) { SceneRevision::Assign(preferredHeight_, v); }
   float minWidth() const { return minWidth_; }
-  void SetMinWidth(float v) { minWidth_ = v; }
+  void SetMinWidth(float v) { SceneRevision::Assign(minWidth_, v); }
   float minHeight() const { return minHeight_; }
-  void SetMinHeight(float v) { minHeight_ = v; }
+  void SetMinHeight(float v) { SceneRevision::Assign(minHeight_, v); }
 
  private:
   bool ignoreLayout_ = false;

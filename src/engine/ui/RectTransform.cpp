@@ -36,6 +36,7 @@ Rect RectTransform::rect() const {
 void RectTransform::Sync() const {
   Transform* t = transform();
   if (!t) return;
+  t->SetPoseWatched(true);
   if (RectTransform* p = parentRect()) p->Sync();
   Transform* parent = t->parent();
   Vec2 ref = AnchorReference();
@@ -54,7 +55,10 @@ void RectTransform::Sync() const {
   lastLocal_ = t->localPosition();
 }
 
-void RectTransform::Awake() { Sync(); }
+void RectTransform::Awake() {
+  if (Transform* t = transform()) t->SetPoseWatched(true);
+  Sync();
+}
 
 Vec2 RectTransform::anchoredPosition() const {
   Transform* t = transform();
@@ -90,26 +94,26 @@ void RectTransform::Rebind(Vec2 anchored) {
 
 void RectTransform::SetAnchorMin(Vec2 v) {
   Vec2 ap = anchoredPosition();
-  anchorMin_ = v;
+  SceneRevision::Assign(anchorMin_, v);
   Rebind(ap);
 }
 
 void RectTransform::SetAnchorMax(Vec2 v) {
   Vec2 ap = anchoredPosition();
-  anchorMax_ = v;
+  SceneRevision::Assign(anchorMax_, v);
   Rebind(ap);
 }
 
 void RectTransform::SetAnchors(Vec2 min, Vec2 max) {
   Vec2 ap = anchoredPosition();
-  anchorMin_ = min;
-  anchorMax_ = max;
+  SceneRevision::Assign(anchorMin_, min);
+  SceneRevision::Assign(anchorMax_, max);
   Rebind(ap);
 }
 
 void RectTransform::SetPivot(Vec2 v) {
   Vec2 ap = anchoredPosition();
-  pivot_ = v;
+  SceneRevision::Assign(pivot_, v);
   Rebind(ap);
 }
 
@@ -120,14 +124,14 @@ Vec2 RectTransform::offsetMax() const { return anchoredPosition() + sizeDelta_.S
 void RectTransform::SetOffsetMin(Vec2 v) {
   Vec2 ap = anchoredPosition();
   Vec2 off = v - (ap - sizeDelta_.Scale(pivot_));
-  sizeDelta_ -= off;
+  SceneRevision::Assign(sizeDelta_, sizeDelta_ - off);
   SetAnchoredPosition(ap + off.Scale(Vec2{1, 1} - pivot_));
 }
 
 void RectTransform::SetOffsetMax(Vec2 v) {
   Vec2 ap = anchoredPosition();
   Vec2 off = v - (ap + sizeDelta_.Scale(Vec2{1, 1} - pivot_));
-  sizeDelta_ += off;
+  SceneRevision::Assign(sizeDelta_, sizeDelta_ + off);
   SetAnchoredPosition(ap + off.Scale(pivot_));
 }
 
@@ -138,15 +142,17 @@ void RectTransform::SetStretch(Insets m) {
 }
 
 void RectTransform::SetAnchoredRect(Vec2 anchor, Vec2 position, Vec2 size) {
-  anchorMin_ = anchorMax_ = pivot_ = anchor;
-  sizeDelta_ = size;
+  SceneRevision::Assign(anchorMin_, anchor);
+  SceneRevision::Assign(anchorMax_, anchor);
+  SceneRevision::Assign(pivot_, anchor);
+  SceneRevision::Assign(sizeDelta_, size);
   Rebind(position);
 }
 
 void RectTransform::SetSizeWithCurrentAnchors(Axis axis, float size) {
   Vec2 ps = ParentSize();
-  if (axis == Axis::Horizontal) sizeDelta_.x = size - ps.x * (anchorMax_.x - anchorMin_.x);
-  else sizeDelta_.y = size - ps.y * (anchorMax_.y - anchorMin_.y);
+  if (axis == Axis::Horizontal) SceneRevision::Assign(sizeDelta_.x, size - ps.x * (anchorMax_.x - anchorMin_.x));
+  else SceneRevision::Assign(sizeDelta_.y, size - ps.y * (anchorMax_.y - anchorMin_.y));
 }
 
 void RectTransform::GetWorldCorners(Vec2 out[4]) const {

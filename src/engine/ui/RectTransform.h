@@ -1,6 +1,7 @@
 #pragma once
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/core/SceneRevision.h"
 #include "engine/render/Insets.h"
 #include "engine/render/Rect.h"
 
@@ -29,7 +30,7 @@ class RectTransform : public Component {
   Vec2 anchoredPosition() const;
   void SetAnchoredPosition(Vec2 v);
   Vec2 sizeDelta() const { return sizeDelta_; }
-  void SetSizeDelta(Vec2 v) { sizeDelta_ = v; }
+  void SetSizeDelta(Vec2 v) { SceneRevision::Assign(sizeDelta_, v); }
   // Lower-left corner relative to the lower-left anchor; upper-right relative to the upper-right.
   Vec2 offsetMin() const;
   void SetOffsetMin(Vec2 v);
@@ -51,7 +52,8 @@ class RectTransform : public Component {
   RectTransform* parentRect() const;
 
   // Brings the transform's local position up to date after the parent's size, pivot or this
-  // object's parent changed. Reads do this on their own; the canvas does it every frame.
+  // object's parent changed. Reads do this on their own; the canvas does it in every frame
+  // in which something changed.
   void Sync() const;
 
   void Awake() override;

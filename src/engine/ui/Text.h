@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/SceneRevision.h"
 #include "engine/render/TextAnchor.h"
 #include "engine/render/TextLayout.h"
 #include "engine/ui/Graphic.h"
@@ -14,17 +15,17 @@ namespace bd::engine {
 class Text : public Graphic {
  public:
   const std::string& text() const { return text_; }
-  void SetText(std::string t) { text_ = std::move(t); }
+  void SetText(std::string t) { SceneRevision::Assign(text_, std::move(t)); }
   int fontSize() const { return fontSize_; }
-  void SetFontSize(int s) { fontSize_ = s < 1 ? 1 : s; }
+  void SetFontSize(int s) { SceneRevision::Assign(fontSize_, s < 1 ? 1 : s); }
   bool bold() const { return bold_; }
-  void SetBold(bool b) { bold_ = b; }
+  void SetBold(bool b) { SceneRevision::Assign(bold_, b); }
   TextAnchor alignment() const { return alignment_; }
-  void SetAlignment(TextAnchor a) { alignment_ = a; }
+  void SetAlignment(TextAnchor a) { SceneRevision::Assign(alignment_, a); }
   bool wrap() const { return wrap_; }
-  void SetWrap(bool w) { wrap_ = w; }
+  void SetWrap(bool w) { SceneRevision::Assign(wrap_, w); }
   float lineSpacing() const { return lineSpacing_; }
-  void SetLineSpacing(float s) { lineSpacing_ = s > 0 ? s : 1; }
+  void SetLineSpacing(float s) { SceneRevision::Assign(lineSpacing_, s > 0 ? s : 1); }
 
   // Width of the widest line without wrapping, in canvas units.
   float preferredWidth() const;
