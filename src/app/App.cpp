@@ -160,6 +160,8 @@ void App::Loop() {
   // Runs that talk to a server follow real time; practice games alone run as fast as they can.
   bool practice = opts_.scene == "GameScene";
   bool paced = frontEnd_->Interactive() || opts_.paced || !practice;
+  // Headless without a screenshot nobody sees a frame, so none is built.
+  bool draws = frontEnd_->Interactive() || !opts_.screenshot.empty();
   auto last = clock::now();
   for (int frame = 0;; ++frame) {
     if (opts_.frames > 0 && frame >= opts_.frames) break;
@@ -179,7 +181,7 @@ void App::Loop() {
       last = now;
     }
     engine_->Step(dt);
-    frontEnd_->Present();
+    if (draws) frontEnd_->Present();
     if (frame == 0) AppEvents::Emit("first_frame", {{"frame", Time::frameCount()}});
   }
   if (!opts_.screenshot.empty() && !frontEnd_->WriteScreenshot(opts_.screenshot))
