@@ -1,6 +1,15 @@
 // Signed requests per second and latency of the match flow against the in-process server over
 // loopback: match begin, match result, game begin, game end, claim, per client, repeated.
+//
+// "2 cores" is measured two ways. The hard form pins the whole process, clients included:
+//   taskset -c 0,1 bench_server_throughput
+// The server-only form gives the server's threads two cores and the clients others:
+//   bench_server_throughput --server_cpus=0,1 --client_cpus=2-7
+// (threads keep the CPU set of the thread that made them, so the server is started under the
+// first set and the client threads are made under the second).
 #include <benchmark/benchmark.h>
+#include <sched.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -8,6 +17,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <string>
@@ -29,6 +39,92 @@ bd::server::GameServer* gServer = nullptr;
 std::filesystem::path gDir;
 std::mutex gLatencyMutex;
 std::map<std::string, std::vector<double>> gLatencies;  // microseconds, per benchmark name
+std::map<std::string, double> gSeconds;                  // wall time of the runs, per benchmark name
+std::map<std::string, double> gCpuSeconds;               // CPU time of the whole process in the runs
+std::map<std::string, double> gClientCpuSeconds;         // CPU time of the client threads in the runs
+std::map<std::string, double> gDbCpuSeconds;             // CPU time of the database thread in the runs
+
+// User and system time of the whole process, server and clients.
+double ProcessCpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// CPU time of the server's database thread ("bd-db"), the one writer every request waits for.
+double DbThreadCpuSeconds() {
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    if (name != "bd-db") continue;
+    std::ifstream stat(task.path() / "schedstat");
+    double nanoseconds = 0;
+    stat >> nanoseconds;
+    return nanoseconds / 1e9;
+  }
+  return 0;
+}
+
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// "0,1" or "2-7" or "0,4-6"; false on anything else.
+bool ParseCpuList(const std::string& text, cpu_set_t* set) {
+  CPU_ZERO(set);
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find(',', pos);
+    if (end == std::string::npos) end = text.size();
+    const std::string part = text.substr(pos, end - pos);
+    const size_t dash = part.find('-');
+    try {
+      const int first = std::stoi(part.substr(0, dash));
+      const int last = dash == std::string::npos ? first : std::stoi(part.substr(dash + 1));
+      if (first < 0 || last < first || last >= CPU_SETSIZE) return false;
+      for (int c = first; c <= last; ++c) CPU_SET(c, set);
+    } catch (const std::exception&) {
+      return false;
+    }
+    pos = end + 1;
+  }
+  return CPU_COUNT(set) > 0;
+}
+
+bool PinThisThread(const std::string& cpus) {
+  cpu_set_t set;
+  if (!ParseCpuList(cpus, &set)) {
+    std::fprintf(stderr, "bad CPU list '%s'\n", cpus.c_str());
+    return false;
+  }
+  if (sched_setaffinity(0, sizeof set, &set) != 0) {
+    std::perror("sched_setaffinity");
+    return false;
+  }
+  return true;
+}
+
+// Takes "--name=value" out of argv (Google Benchmark refuses flags it does not know).
+std::string TakeFlag(int* argc, char** argv, const std::string& name) {
+  const std::string prefix = "--" + name + "=";
+  std::string value;
+  int out = 1;
+  for (int i = 1; i < *argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.rfind(prefix, 0) == 0) {
+      value = arg.substr(prefix.size());
+    } else {
+      argv[out++] = argv[i];
+    }
+  }
+  *argc = out;
+  return value;
+}
 
 void StartServer() {
   gDir = std::filesystem::temp_directory_path() / ("bd-bench-" + std::to_string(::getpid()));
@@ -136,7 +232,24 @@ void BM_MatchFlow(benchmark::State& state) {
   }
   latencies.clear();
   int64_t failures = 0;
-  for (auto _ : state) failures += client.Flow(latencies);
+  double cpuBegan = 0;
+  double dbCpuBegan = 0;
+  double threadCpuBegan = 0;
+  std::chrono::steady_clock::time_point began;
+  for (auto _ : state) {
+    // Timing starts here, after every thread has logged in.
+    if (began == std::chrono::steady_clock::time_point()) {
+      began = std::chrono::steady_clock::now();
+      cpuBegan = ProcessCpuSeconds();
+      if (state.thread_index() == 0) dbCpuBegan = DbThreadCpuSeconds();
+      threadCpuBegan = ThreadCpuSeconds();
+    }
+    failures += client.Flow(latencies);
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  const double cpuSeconds = ProcessCpuSeconds() - cpuBegan;
+  const double dbCpuSeconds = state.thread_index() == 0 ? DbThreadCpuSeconds() - dbCpuBegan : 0;
+  const double clientCpuSeconds = ThreadCpuSeconds() - threadCpuBegan;
   const double requests = static_cast<double>(latencies.size());
   state.counters["req/s"] = benchmark::Counter(requests, benchmark::Counter::kIsRate);
   state.counters["failed"] = static_cast<double>(failures);
@@ -145,8 +258,16 @@ void BM_MatchFlow(benchmark::State& state) {
     state.counters["p99_ms"] = benchmark::Counter(latencies[latencies.size() * 99 / 100] / 1000.0, benchmark::Counter::kAvgThreads);
   }
   std::lock_guard<std::mutex> lock(gLatencyMutex);
-  auto& all = gLatencies[std::to_string(state.threads()) + " client(s)"];
+  const std::string name = std::to_string(state.threads()) + " client(s)";
+  auto& all = gLatencies[name];
   all.insert(all.end(), latencies.begin(), latencies.end());
+  // The threads run side by side, so the run lasts as long as its longest thread.
+  gClientCpuSeconds[name] += clientCpuSeconds;
+  if (state.thread_index() == 0) {
+    gSeconds[name] += seconds;
+    gCpuSeconds[name] += cpuSeconds;
+    gDbCpuSeconds[name] += dbCpuSeconds;
+  }
 }
 BENCHMARK(BM_MatchFlow)->Threads(1)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_MatchFlow)->Threads(32)->UseRealTime()->MinTime(3.0);
@@ -154,14 +275,26 @@ BENCHMARK(BM_MatchFlow)->Threads(32)->UseRealTime()->MinTime(3.0);
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::string serverCpus = TakeFlag(&argc, argv, "server_cpus");
+  const std::string clientCpus = TakeFlag(&argc, argv, "client_cpus");
   benchmark::Initialize(&argc, argv);
+  if (!serverCpus.empty() && !PinThisThread(serverCpus)) return 1;
   StartServer();
+  if (!clientCpus.empty() && !PinThisThread(clientCpus)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   for (auto& [name, lat] : gLatencies) {
     std::sort(lat.begin(), lat.end());
     if (lat.empty()) continue;
-    std::printf("%s: %zu requests, p50 %.3f ms, p99 %.3f ms, max %.3f ms\n", name.c_str(), lat.size(),
-                lat[lat.size() / 2] / 1000.0, lat[lat.size() * 99 / 100] / 1000.0, lat.back() / 1000.0);
+    const double seconds = gSeconds[name];
+    const double count = static_cast<double>(lat.size());
+    // CPU per request: the whole process, the server's share (the process less the client threads)
+    // and the database thread's share of that.
+    std::printf(
+        "%s: %zu requests, %.0f req/s, p50 %.3f ms, p99 %.3f ms, max %.3f ms, CPU per request %.0f us "
+        "(server %.0f us, database thread %.0f us)\n",
+        name.c_str(), lat.size(), seconds > 0 ? count / seconds : 0.0, lat[lat.size() / 2] / 1000.0,
+        lat[lat.size() * 99 / 100] / 1000.0, lat.back() / 1000.0, gCpuSeconds[name] * 1e6 / count,
+        (gCpuSeconds[name] - gClientCpuSeconds[name]) * 1e6 / count, gDbCpuSeconds[name] * 1e6 / count);
   }
   gServer->Stop();
   delete gServer;

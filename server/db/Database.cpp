@@ -26,6 +26,8 @@ bool Database::Open(const std::string& path, std::string* error) {
     Exec("PRAGMA wal_autocheckpoint=0");
     Exec("PRAGMA cache_size=-16384");
     Exec("PRAGMA temp_store=MEMORY");
+    // A log started over is cut back to this size instead of staying at its longest.
+    Exec("PRAGMA journal_size_limit=134217728");
     // WAL is the point: a file that cannot hold it (an in-memory database) is refused.
     Query mode = Prepare("PRAGMA journal_mode");
     if (!mode->Step() || mode->Text(0) != "wal") throw DatabaseError("database does not support WAL mode");
@@ -43,15 +45,53 @@ bool Database::Open(const std::string& path, std::string* error) {
     return false;
   }
   sqlite3_busy_timeout(checkpointConnection, 5000);
+  walFrames_.store(0, std::memory_order_relaxed);
+  sqlite3_wal_hook(db_, &Database::OnWalCommit, this);
+  // A connection learns the file is in WAL mode only when it first reads it; until then a
+  // checkpoint on it does nothing at all (and the log grows for as long as the server runs).
+  if (sqlite3_exec(checkpointConnection, "SELECT COUNT(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    if (error) {
+      *error = std::string("cannot read through the checkpoint connection: ") + sqlite3_errmsg(checkpointConnection);
+    }
+    sqlite3_close_v2(checkpointConnection);
+    Close();
+    return false;
+  }
   stopCheckpointer_ = false;
   checkpointer_ = std::thread([this, checkpointConnection] { CheckpointLoop(checkpointConnection); });
   return true;
 }
 
+int Database::OnWalCommit(void* self, sqlite3*, const char*, int frames) {
+  static_cast<Database*>(self)->walFrames_.store(frames, std::memory_order_relaxed);
+  return SQLITE_OK;
+}
+
+void Database::KeepLogShort(bool idle) {
+  // SQLite starts the log over only when a write begins with every frame copied into the
+  // database file. Under steady load the background checkpoint never sees that moment (the next
+  // batch is always already writing), so the log would grow for as long as the load lasts. Here,
+  // between batches, the few frames it has not copied yet are copied, and the next batch writes
+  // from the start of the log again. That pass syncs the file, which can take a while on a busy
+  // disk, so it is rare: once per `restartLogFrames_` frames, and while requests are waiting only
+  // once the log is four times as long. Busy (the background pass holds the checkpoint lock):
+  // the next batch tries again.
+  if (db_ == nullptr || WalFrames() < (idle ? RestartLogFrames() : 4 * RestartLogFrames())) return;
+  int logFrames = 0;
+  int copied = 0;
+  if (sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copied) == SQLITE_OK &&
+      logFrames >= 0 && copied == logFrames) {
+    walFrames_.store(0, std::memory_order_relaxed);
+  }
+}
+
 void Database::CheckpointLoop(sqlite3* connection) {
   std::unique_lock<std::mutex> lock(checkpointMutex_);
   while (!stopCheckpointer_) {
-    checkpointWake_.wait_for(lock, std::chrono::milliseconds(250), [this] { return stopCheckpointer_; });
+    // While the log is long, copy continuously, so the writer's own pass has little left.
+    const bool longLog = WalFrames() >= RestartLogFrames() / 2;
+    const auto pause = longLog ? std::chrono::milliseconds(5) : std::chrono::milliseconds(250);
+    checkpointWake_.wait_for(lock, pause, [this] { return stopCheckpointer_; });
     lock.unlock();
     int logFrames = 0;
     int copied = 0;

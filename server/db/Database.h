@@ -50,11 +50,20 @@ class Database {
   void Rollback();
   int64_t LastInsertId() const;
   int Changes() const;
+  // Between transactions, under Lock(): starts the write-ahead log over once it is long (`idle`:
+  // nobody is waiting for the database, so a pause costs nothing).
+  void KeepLogShort(bool idle = true);
+  // Frames in the write-ahead log after the last commit.
+  int WalFrames() const { return walFrames_.load(std::memory_order_relaxed); }
+  // Log length (4 KiB frames) at which KeepLogShort starts it over; 32768 (128 MiB) by default.
+  int RestartLogFrames() const { return restartLogFrames_.load(std::memory_order_relaxed); }
+  void SetRestartLogFrames(int frames) { restartLogFrames_.store(frames, std::memory_order_relaxed); }
 
  private:
   // Copies the write-ahead log into the database file on its own connection and thread, so no
   // request waits for a checkpoint (and its disk syncs) while holding the lock.
   void CheckpointLoop(sqlite3* connection);
+  static int OnWalCommit(void* self, sqlite3* connection, const char* name, int frames);
 
   sqlite3* db_ = nullptr;
   std::mutex mutex_;
@@ -62,6 +71,8 @@ class Database {
   std::mutex checkpointMutex_;
   std::condition_variable checkpointWake_;
   bool stopCheckpointer_ = false;
+  std::atomic<int> walFrames_{0};
+  std::atomic<int> restartLogFrames_{32768};
   // Keyed by the SQL text's address: every caller passes a literal or a static string.
   std::unordered_map<const char*, std::unique_ptr<Statement>> cache_;
 };

@@ -98,6 +98,16 @@ void DbExecutor::Loop() {
     }
     for (Pending* p : batch) p->done.set_value();
     batch.clear();
+    // After the answers, so no caller waits for it.
+    if (db_.WalFrames() >= db_.RestartLogFrames()) {
+      bool idle = false;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        idle = queue_.empty();
+      }
+      auto dbLock = db_.Lock();
+      db_.KeepLogShort(idle);
+    }
   }
 }
 

@@ -133,7 +133,16 @@ CREATE TABLE analytics_events (
 );
 )SQL";
 
-const char* kSteps[] = {kStep1};
+// Step 2: the house's recent-score sample (the last real scores of a room, read at every match
+// against the house) comes from an index that holds everything it needs, instead of one table
+// lookup per score.
+const char* kStep2 = R"SQL(
+DROP INDEX games_by_room_score;
+CREATE INDEX games_recent_scores ON games(room_id, ended_at, id, score, forfeit)
+  WHERE score IS NOT NULL AND forfeit = 0;
+)SQL";
+
+const char* kSteps[] = {kStep1, kStep2};
 
 }  // namespace
 
@@ -142,13 +151,14 @@ int Schema::CurrentVersion(Database& db) {
   return q->Step() ? static_cast<int>(q->Int(0)) : 0;
 }
 
-void Schema::Migrate(Database& db) {
+void Schema::Migrate(Database& db, int target) {
   const int current = CurrentVersion(db);
   if (current > kVersion) {
     throw DatabaseError("database schema " + std::to_string(current) + " is newer than this server (" +
                         std::to_string(kVersion) + ")");
   }
-  for (int step = current; step < kVersion; ++step) {
+  if (target < 1 || target > kVersion) throw DatabaseError("no schema version " + std::to_string(target));
+  for (int step = current; step < target; ++step) {
     db.Begin();
     try {
       db.Exec(kSteps[step]);

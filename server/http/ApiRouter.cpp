@@ -58,12 +58,20 @@ void ApiRouter::Mount(httplib::Server& server, const std::string& base) {
 }
 
 std::string ApiRouter::EnvelopeText(int code, const std::string& message, const Json* data, int64_t now) {
-  Json j;
-  j["code"] = code;
-  j["message"] = message;
-  if (data != nullptr) j["data"] = *data;
-  j["time"] = now;
-  return j.dump(-1, ' ', false, Json::error_handler_t::replace);
+  // Joined as text: copying the data into an envelope object only to print it cost as much as
+  // printing. The bytes are those of the object {"code", "message", "data", "time"} printed compactly.
+  std::string out = "{\"code\":";
+  out += std::to_string(code);
+  out += ",\"message\":";
+  out += Json(message).dump(-1, ' ', false, Json::error_handler_t::replace);
+  if (data != nullptr) {
+    out += ",\"data\":";
+    out += data->dump(-1, ' ', false, Json::error_handler_t::replace);
+  }
+  out += ",\"time\":";
+  out += std::to_string(now);
+  out += '}';
+  return out;
 }
 
 void ApiRouter::Handle(const httplib::Request& req, httplib::Response& res, const std::string& method,

@@ -1,4 +1,8 @@
 // A restart on the same database file keeps accounts, balances and matches.
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
 #include "ServerFixture.h"
 #include "db/Database.h"
 #include "db/Schema.h"
@@ -52,6 +56,100 @@ TEST_F(Persistence, SchemaIsVersionedAndANewerFileIsRefused) {
   o.quiet = true;
   EXPECT_FALSE(server.Start(o));
   EXPECT_NE(server.LastError().find("newer"), std::string::npos);
+}
+
+// A file from the first schema: its accounts survive the upgrade, and a reply it stored is
+// still what a retry of that request gets.
+TEST_F(Persistence, UpgradedFileKeepsAccountsAndStoredReplies) {
+  ApiTestClient device(0, kAuthKey, [this] { return Now(); }, "dev-upgrade");
+  Params retried = device.Common();
+  retried.push_back({"timezone", "Asian/Shanghai"});
+  retried.push_back({"language", "English"});
+  retried.push_back({"device_info", "{}"});
+  const std::string storedBody = R"({"code":0,"message":"ok","data":{"kept":1},"time":5})";
+  {
+    Database db;
+    std::string error;
+    ASSERT_TRUE(db.Open(DbPath(), &error)) << error;
+    auto lock = db.Lock();
+    Schema::Migrate(db, 1);
+    ASSERT_EQ(Schema::CurrentVersion(db), 1);
+    auto user = db.Prepare("INSERT INTO users(created_at, name, chips) VALUES(1, 'Old Timer', 4321)");
+    user->Run();
+    auto reply = db.Prepare("INSERT INTO replies(key, body, created_at) VALUES(?1, ?2, ?3)");
+    reply->Bind(1, "POST user/guest " + WireSignature(retried, "", kAuthKey)).Bind(2, storedBody).Bind(3, Now()).Run();
+  }
+  ASSERT_TRUE(StartServer());
+  device.port = Port();
+  EXPECT_EQ(device.Send("POST", "user/guest", retried, nullptr).body, storedBody);
+
+  // New replies are kept under the new layout and found again; the old account is intact.
+  ApiTestClient fresh = Client("dev-upgrade-2");
+  Params all = fresh.Common();
+  all.push_back({"timezone", "Asian/Shanghai"});
+  all.push_back({"language", "English"});
+  all.push_back({"device_info", "{}"});
+  const RawReply first = fresh.Send("POST", "user/guest", all, nullptr);
+  ASSERT_EQ(first.Code(), 0) << first.body;
+  EXPECT_EQ(fresh.Send("POST", "user/guest", all, nullptr).body, first.body);
+  StopServer();
+  Database db;
+  std::string error;
+  ASSERT_TRUE(db.Open(DbPath(), &error)) << error;
+  auto lock = db.Lock();
+  EXPECT_EQ(Schema::CurrentVersion(db), Schema::kVersion);
+  auto q = db.Prepare("SELECT name, chips FROM users WHERE id = 1");
+  ASSERT_TRUE(q->Step());
+  EXPECT_EQ(q->Text(0), "Old Timer");
+  EXPECT_EQ(q->Int(1), 4321);
+}
+
+// The write-ahead log is copied into the database file while the server runs, not only when
+// it stops.
+TEST_F(Persistence, LogIsCopiedIntoTheFileWhileRunning) {
+  ASSERT_TRUE(StartServer());
+  const auto startSize = std::filesystem::file_size(DbPath());
+  for (int i = 0; i < 20; ++i) {
+    ApiTestClient player = Client("dev-log-" + std::to_string(i));
+    ASSERT_TRUE(player.LoginAsGuest().is_object());
+  }
+  auto size = std::filesystem::file_size(DbPath());
+  for (int i = 0; i < 100 && size <= startSize; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    size = std::filesystem::file_size(DbPath());
+  }
+  EXPECT_GT(size, startSize);
+}
+
+// Under steady writing the log is started over between transactions instead of growing for as
+// long as the writing lasts.
+TEST_F(Persistence, LogIsStartedOverUnderSteadyWriting) {
+  Database db;
+  std::string error;
+  ASSERT_TRUE(db.Open(DbPath(), &error)) << error;
+  db.SetRestartLogFrames(2000);
+  auto lock = db.Lock();
+  db.Exec("CREATE TABLE pages (b BLOB)");
+  const std::string page(4000, 'x');  // one page a row
+  auto write = [&](int rows) {
+    db.Begin();
+    for (int i = 0; i < rows; ++i) db.Prepare("INSERT INTO pages(b) VALUES(?1)")->Bind(1, page).Run();
+    db.Commit();
+  };
+  while (db.WalFrames() < 2000) write(250);
+  // Writing on without a pause, as under load. The background pass may hold the checkpoint
+  // lock for a moment; then the next gap tries again.
+  int previous = db.WalFrames();
+  bool startedOver = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (!startedOver && std::chrono::steady_clock::now() < deadline) {
+    db.KeepLogShort();
+    write(2);
+    startedOver = db.WalFrames() < previous;
+    previous = db.WalFrames();
+  }
+  EXPECT_TRUE(startedOver);
+  EXPECT_LT(db.WalFrames(), 100);  // the last write went to the start of a fresh log
 }
 
 TEST_F(Persistence, SecretsComeFromTheEnvironmentWhenSet) {
