@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +41,20 @@ std::filesystem::path FreshDir(const std::string& name) {
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir;
+}
+
+// The high-water mark of the process's resident memory (kB), 0 when it cannot be read. Read from
+// the running client: the rusage of a reaped child also counts what the forked copy of this
+// process held before its exec, which with the in-process server can be more than the client.
+long HighWaterKb(pid_t pid) {
+  FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+  if (!f) return 0;
+  char buf[256];
+  long kb = 0;
+  while (std::fgets(buf, sizeof buf, f))
+    if (std::sscanf(buf, "VmHWM: %ld kB", &kb) == 1) break;
+  std::fclose(f);
+  return kb;
 }
 
 // One client run: started, its milestone lines read until `stopAt` (or its end), then stopped.
@@ -77,7 +92,9 @@ Run RunClient(std::vector<std::string> args, bool window, const std::string& sto
   FILE* in = fdopen(out[0], "r");
   char line[65536];
   const auto deadline = start + std::chrono::seconds(limitSeconds);
+  long highWaterKb = 0;
   while (in && Clock::now() < deadline && std::fgets(line, sizeof line, in)) {
+    highWaterKb = std::max(highWaterKb, HighWaterKb(pid));
     auto e = nlohmann::json::parse(line, nullptr, false);
     if (!e.is_object()) continue;
     r.events.push_back(e);
@@ -100,7 +117,8 @@ Run RunClient(std::vector<std::string> args, bool window, const std::string& sto
     wait4(pid, &status, 0, &usage);
   }
   if (in) std::fclose(in);
-  r.peakRssKb = usage.ru_maxrss;
+  // The last line (bot_done) comes when the match is over, so the mark read then covers it.
+  r.peakRssKb = highWaterKb > 0 ? highWaterKb : usage.ru_maxrss;
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return r;
 }

@@ -47,9 +47,9 @@ Color Darker(Color c, float f) { return Color(c.r * f, c.g * f, c.b * f, c.a); }
 
 }  // namespace
 
-ObjectTemplate GamePrefabs::Wheel(const GameDesign::Wheel& wheel, bool boss) {
+ObjectTemplate GamePrefabs::Wheel(const GameDesign::Wheel& wheel, bool boss, int picturePx) {
   PictureKit::WheelStyle style;
-  style.diameterPx = 640;
+  style.diameterPx = picturePx;
   style.worldDiameter = kWheelPictureDiameter;
   style.wood = wheel.look.wood;
   style.woodDark = wheel.look.woodDark;

@@ -21,7 +21,8 @@ class GamePrefabs {
   // Thrown knives are shown at this scale; the knife weighs 1 there, so an impulse is a speed.
   static constexpr float kThrownKnifeScale = 0.55f;
 
-  static ObjectTemplate Wheel(const GameDesign::Wheel& wheel, bool boss);
+  // `picturePx`: the wheel picture's diameter in pixels (best the size it is drawn at).
+  static ObjectTemplate Wheel(const GameDesign::Wheel& wheel, bool boss, int picturePx = kWheelPicturePx);
   static ObjectTemplate Knife(const GameDesign::Knife& knife);
   static ObjectTemplate Bomb();
   static ObjectTemplate Star();
@@ -40,6 +41,8 @@ class GamePrefabs {
 
   // World size of a wheel picture at scale 1; the controller sizes wheels from it.
   static constexpr float kWheelPictureDiameter = 3.75f;
+  // A wheel's picture size on a full-HD screen, the largest one painted.
+  static constexpr int kWheelPicturePx = 640;
 };
 
 }  // namespace bd

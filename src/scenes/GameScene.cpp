@@ -1,5 +1,7 @@
 #include "scenes/GameScene.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Camera.h"
 #include "engine/render/PictureKit.h"
+#include "engine/render/Screen.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
@@ -188,11 +191,17 @@ GamePlayManager* GameScene::Build(Scene& scene, const GameDesign& design) {
   });
 
   // --- the controller ---------------------------------------------------------------------------
+  // Wheel pictures are painted at the size this screen draws them (a smaller window needs a
+  // quarter of the pixels), never above the full-HD size.
+  const float wheelOnScreen = GamePrefabs::kWheelPictureDiameter * static_cast<float>(Screen::height()) /
+                              (2.0f * std::max(0.1f, design.cameraOrthographicSize));
+  const int wheelPx = Screen::height() > 0 ? std::clamp(static_cast<int>(std::ceil(wheelOnScreen)), 128, GamePrefabs::kWheelPicturePx)
+                                           : GamePrefabs::kWheelPicturePx;
   std::vector<ObjectTemplate> wheels;
-  for (const auto& w : design.circleTemplates) wheels.push_back(GamePrefabs::Wheel(w, false));
+  for (const auto& w : design.circleTemplates) wheels.push_back(GamePrefabs::Wheel(w, false, wheelPx));
   std::vector<Bosses> bosses, bossRows;
-  for (const auto& w : design.BossTemplates) bosses.push_back({w.name, GamePrefabs::Wheel(w, true)});
-  for (const auto& w : design.BossConfigTemplates) bossRows.push_back({w.name, GamePrefabs::Wheel(w, true)});
+  for (const auto& w : design.BossTemplates) bosses.push_back({w.name, GamePrefabs::Wheel(w, true, wheelPx)});
+  for (const auto& w : design.BossConfigTemplates) bossRows.push_back({w.name, GamePrefabs::Wheel(w, true, wheelPx)});
 
   GameObject* controller = scene.CreateObject("GamePlayManager");
   auto* manager = controller->AddComponent<GamePlayManager>([&](GamePlayManager& m) {

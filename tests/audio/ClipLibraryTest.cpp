@@ -1,5 +1,8 @@
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -106,6 +109,61 @@ TEST(ClipLibrary, AddedClipIsFoundByNameAndReplacesAnEarlierOne) {
   EXPECT_NEAR(second->length(), 0.02f, 1e-6f);
   ClipLibrary::Clear();
   EXPECT_FALSE(ClipLibrary::Has("designer_tick"));
+}
+
+TEST(ClipLibrary, SynthesisedClipsAreMadeWhenFirstHeardNotWhenNamed) {
+  ClipLibrary::Clear();
+  AudioClipPtr music = ClipLibrary::Get(ClipLibrary::kMusicHome);
+  ASSERT_NE(music, nullptr);
+  // A silent run (headless, muted) names the music but never pays for it.
+  EXPECT_FALSE(music->ready());
+  EXPECT_NEAR(music->length(), 9.6f, 1.0f / ClipSynth::kRate);
+  EXPECT_EQ(music->data().size(), static_cast<size_t>(music->samples()));
+  EXPECT_TRUE(music->ready());
+  ClipLibrary::Clear();
+}
+
+TEST(AudioClip, ARecipeIsMadeOnceAtItsPromisedLengthOnAWorkerOrOnTheSpot) {
+  struct Case {
+    const char* what;
+    size_t made;
+    bool prepare;
+  };
+  for (const Case& c : {Case{"longer, on a worker", 150, true}, Case{"shorter, on the spot", 60, false}}) {
+    SCOPED_TRACE(c.what);
+    std::atomic<int> calls{0};
+    auto clip = std::make_shared<AudioClip>("recipe", 100, [&calls, n = c.made] {
+      ++calls;
+      return std::vector<float>(n, 0.25f);
+    }, 1000);
+    EXPECT_EQ(clip->samples(), 100);
+    EXPECT_NEAR(clip->length(), 0.1f, 1e-6f);
+    EXPECT_FALSE(clip->ready());
+    if (c.prepare) {
+      clip->Prepare();
+      clip->Prepare();
+    }
+    const std::vector<float>& d = clip->data();  // waits for the worker when there is one
+    ASSERT_EQ(d.size(), 100u);
+    EXPECT_FLOAT_EQ(d[59], 0.25f);
+    EXPECT_FLOAT_EQ(d[99], c.made >= 100 ? 0.25f : 0.0f);  // cut, or padded with silence
+    clip->Prepare();
+    EXPECT_EQ(clip->data().size(), 100u);
+    EXPECT_EQ(calls.load(), 1);
+  }
+}
+
+TEST(AudioClip, AClipLetGoWhileItsWorkerRunsWaitsForIt) {
+  std::atomic<bool> finished{false};
+  {
+    auto clip = std::make_shared<AudioClip>("slow", 10, [&finished] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      finished = true;
+      return std::vector<float>(10, 0.5f);
+    }, 100);
+    clip->Prepare();
+  }
+  EXPECT_TRUE(finished.load());
 }
 
 TEST(AudioClip, DropsAPartialLastFrame) {

@@ -1,5 +1,7 @@
 #include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <future>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -53,6 +55,61 @@ TEST_F(SdlBackend, AShortClipEndsByItself) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   backend->Update(0);
   EXPECT_FALSE(backend->IsPlaying(v));
+}
+
+// A clip too long to make on the spot whose maker waits for `gate` (for a while at most, so a
+// failed check cannot leave a clip waiting for ever when it is let go).
+AudioClipPtr GatedClip(std::shared_future<void> gate, float seconds) {
+  int frames = static_cast<int>(seconds * 8000);
+  return std::make_shared<AudioClip>("gated", frames, [gate, frames] {
+    gate.wait_for(std::chrono::seconds(10));
+    return std::vector<float>(static_cast<size_t>(frames), 0.2f);
+  }, 8000);
+}
+
+bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return done();
+}
+
+TEST_F(SdlBackend, ALongClipNotMadeYetKeepsItsChannelAndStartsOnceMade) {
+  ASSERT_GT(2.2f, SdlAudioBackend::kMakeOnTheSpotSeconds);
+  std::promise<void> open;
+  AudioClipPtr clip = GatedClip(open.get_future().share(), 2.2f);
+  VoiceId v = backend->Play(clip, 1, 1, false);  // returns at once: the maker is still shut
+  ASSERT_NE(v, 0u);
+  EXPECT_FALSE(clip->ready());
+  // Held far longer than the stretch of silence that keeps the channel.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  backend->Update(0);
+  EXPECT_TRUE(backend->IsPlaying(v));
+
+  open.set_value();
+  ASSERT_TRUE(WaitFor([&] { return clip->ready(); }, std::chrono::seconds(5)));
+  backend->Update(0);
+  EXPECT_TRUE(backend->IsPlaying(v));
+  // Now the clip itself plays: not looped, it ends by itself.
+  EXPECT_TRUE(WaitFor([&] { return !backend->IsPlaying(v); }, std::chrono::seconds(8)));
+}
+
+TEST_F(SdlBackend, WaitingVoicesCountAgainstTheChannelsAndStopFreesOne) {
+  std::promise<void> open;
+  auto gate = open.get_future().share();
+  std::vector<AudioClipPtr> clips;  // kept here: a clip let go waits for its maker
+  std::vector<VoiceId> voices;
+  for (int i = 0; i < 4; ++i) {
+    clips.push_back(GatedClip(gate, 3));
+    voices.push_back(backend->Play(clips.back(), 1, 1, true));
+  }
+  for (VoiceId v : voices) EXPECT_NE(v, 0u);
+  EXPECT_EQ(backend->Play(ClipLibrary::Get(ClipLibrary::kStar), 1, 1, false), 0u);
+  backend->Stop(voices[1]);
+  EXPECT_FALSE(backend->IsPlaying(voices[1]));
+  EXPECT_NE(backend->Play(ClipLibrary::Get(ClipLibrary::kStar), 1, 1, false), 0u);
+  open.set_value();
+  backend->StopAll();
+  for (VoiceId v : voices) EXPECT_FALSE(backend->IsPlaying(v));
 }
 
 }  // namespace

@@ -160,6 +160,38 @@ TEST_F(OffscreenRendererTest, MasksClipWhatIsBelowThem) {
   EXPECT_TRUE(Near(r->PixelAt(270 + 60, 180), kBlack));  // outside the 100 px mask
 }
 
+TEST_F(OffscreenRendererTest, DrawnPicturesLiveInTheTextureAndUnshownOnesAreNeverPainted) {
+  PicturePtr disc = scene().Find("disc")->GetComponent<SpriteRenderer>()->sprite()->picture();
+  PicturePtr hidden = PictureKit::Avatar(5)->picture();
+  auto first = Draw(540, 960);
+  ASSERT_TRUE(first);
+  EXPECT_TRUE(Near(first->PixelAt(270, 480), kRed));
+  EXPECT_FALSE(disc->painted());  // uploaded, then let go
+  EXPECT_FALSE(hidden->painted());
+  // A second renderer (a screenshot of a window) paints the picture again, the same.
+  auto second = Draw(540, 960);
+  ASSERT_TRUE(second);
+  for (int x : {270, 270 + 100, 270 + 140}) EXPECT_EQ(second->PixelAt(x, 480), first->PixelAt(x, 480)) << x;
+}
+
+TEST_F(OffscreenRendererTest, APictureDrawnSmallAndThenLargeIsRightBothTimes) {
+  // A green ring over the red disc: drawn at an eighth of its size it comes from a reduced
+  // texture, drawn at full size the texture is made again with every pixel.
+  SpritePtr ring = PictureKit::Ring(256, 40, Color(0, 1, 0, 1));
+  Image* img = UIFactory::CreateImage(canvas->transform(), "ring", ring, {64, 64});  // 32 px drawn
+  img->rectTransform()->SetAnchoredRect({0.5f, 0.5f}, {0, 0}, {64, 64});
+  auto small = Draw(540, 960);
+  ASSERT_TRUE(small);
+  EXPECT_TRUE(Near(small->PixelAt(270 + 14, 480), kGreen, 60)) << std::hex << small->PixelAt(270 + 14, 480);
+  EXPECT_TRUE(Near(small->PixelAt(270 + 3, 480), kRed, 20)) << "the hole shows what is below";
+  img->rectTransform()->SetSizeDelta({512, 512});  // 256 px: one pixel for one
+  auto large = Draw(540, 960);
+  ASSERT_TRUE(large);
+  for (int dx : {92, 108, 124}) EXPECT_TRUE(Near(large->PixelAt(270 + dx, 480), kGreen)) << dx;
+  EXPECT_TRUE(Near(large->PixelAt(270 + 80, 480), kRed));
+  EXPECT_TRUE(Near(large->PixelAt(270 + 131, 480), kBlack));
+}
+
 TEST_F(OffscreenRendererTest, FrontEndWritesTheLastPresentedFrame) {
   std::string error;
   auto front = SdlOffscreenFrontEnd::Create(540, 960, &error);

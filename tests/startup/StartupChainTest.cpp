@@ -12,6 +12,7 @@
 #include "startup/LoadManager.h"
 #include "startup/StartupWiring.h"
 #include "ui/ConnectionLostUI.h"
+#include "ui/SoundManager.h"
 #include "ui/UIManager.h"
 
 namespace bd::test {
@@ -83,6 +84,22 @@ TEST_F(StartupChainTest, VersionCheckLoginAndConfigurationFillTheBarAndOpenTheHo
   EXPECT_EQ(eng.Scenes().ActiveScene()->name(), "HomeScene");
   ASSERT_NE(APIManager::Instance, nullptr);  // the client survived the scene change
   EXPECT_EQ(APIManager::Instance->PlayerData().PlayerID(), 7);
+}
+
+// The first frame waits for nothing it does not show: the music is only made when a real sound
+// device plays it, and the head pictures only when a panel draws them.
+TEST_F(StartupChainTest, TheLoadingSceneNeitherSynthesisesMusicNorPaintsHeadsUpFront) {
+  Reply(R"({"upgrade":2,"url":"https://example.invalid/app","version":"9.0.0"})");
+  ASSERT_TRUE(eng.Scenes().LoadScene("LoadingScene"));
+  Settle(10);
+  ASSERT_NE(SoundManager::instance, nullptr);
+  ASSERT_NE(SoundManager::instance->Music.audioClip, nullptr);
+  EXPECT_GT(SoundManager::instance->Music.audioClip->length(), 1.0f);
+  EXPECT_FALSE(SoundManager::instance->Music.audioClip->ready());
+  EXPECT_FALSE(SoundManager::instance->Music.audioInGame->ready());
+  ASSERT_NE(UIManager::Instance, nullptr);
+  ASSERT_FALSE(UIManager::Instance->head_sprites.empty());
+  for (const auto& head : UIManager::Instance->head_sprites) EXPECT_FALSE(head->picture()->painted());
 }
 
 TEST_F(StartupChainTest, ForcedUpgradeStopsTheBarAtThirtyWithoutALogin) {

@@ -341,21 +341,26 @@ std::vector<float> MusicGame() {
 
 struct Recipe {
   std::string_view name;
+  float seconds;  // as the recipe sizes its track
   std::vector<float> (*make)();
 };
 
 const Recipe kRecipes[] = {
-    {"throw", Throw},           {"wood_hit", WoodHit},       {"last_hit", LastHit},
-    {"knife_clash", KnifeClash}, {"bomb", Bomb},              {"star", Star},
-    {"button_click", ButtonClick}, {"boss_start", BossStart}, {"boss_end", BossEnd},
-    {"level_failed", LevelFailed}, {"music_home", MusicHome}, {"music_game", MusicGame},
+    {"throw", 0.18f, Throw},           {"wood_hit", 0.12f, WoodHit},       {"last_hit", 0.5f, LastHit},
+    {"knife_clash", 0.25f, KnifeClash}, {"bomb", 0.9f, Bomb},              {"star", 0.6f, Star},
+    {"button_click", 0.06f, ButtonClick}, {"boss_start", 1.6f, BossStart}, {"boss_end", 1.6f, BossEnd},
+    {"level_failed", 1.4f, LevelFailed}, {"music_home", 9.6f, MusicHome}, {"music_game", 8.0f, MusicGame},
 };
 
 }  // namespace
 
 AudioClipPtr ClipSynth::Make(std::string_view name) {
   for (const Recipe& r : kRecipes)
-    if (r.name == name) return std::make_shared<AudioClip>(std::string(name), r.make(), kRate, 1);
+    if (r.name == name) {
+      // Made when first heard: silent runs never synthesise, and the music can be made off the main thread.
+      int frames = static_cast<int>(std::lround(r.seconds * R));
+      return std::make_shared<AudioClip>(std::string(name), frames, r.make, kRate, 1);
+    }
   return nullptr;
 }
 

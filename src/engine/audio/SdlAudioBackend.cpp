@@ -44,6 +44,10 @@ struct SdlAudioBackend::Impl {
   struct Voice {
     int channel;
     Mix_Chunk* chunk;
+    // A long clip still being made: its channel holds silence until the samples are there.
+    AudioClipPtr waiting;
+    float pitch = 1;
+    bool loop = false;
   };
 
   int frequency = 0;
@@ -56,6 +60,7 @@ struct SdlAudioBackend::Impl {
   std::vector<VoiceId> channelOwner;
   VoiceId next = 1;
   bool warnedBusy = false;
+  AudioClipPtr silence;
 
   ~Impl() {
     if (mixerOpen) {
@@ -100,6 +105,33 @@ struct SdlAudioBackend::Impl {
     return chunks.emplace(key, std::move(c)).first->second.chunk;
   }
 
+  // A looping stretch of silence in the device's format that keeps a channel for a clip being made.
+  Mix_Chunk* Silence() {
+    if (!silence) silence = std::make_shared<AudioClip>("silence", std::vector<float>(1024, 0.0f), frequency, 1);
+    return ChunkFor(*silence, 1);
+  }
+
+  // Voices whose clip is made now start where their silence is.
+  void StartReady() {
+    for (auto it = voices.begin(); it != voices.end();) {
+      Voice& v = it->second;
+      if (!v.waiting || !v.waiting->ready() || !Owns(it->first, v)) {
+        ++it;
+        continue;
+      }
+      Mix_Chunk* chunk = ChunkFor(*v.waiting, v.pitch);
+      if (!chunk || Mix_PlayChannel(v.channel, chunk, v.loop ? -1 : 0) < 0) {
+        Mix_HaltChannel(v.channel);
+        channelOwner[static_cast<size_t>(v.channel)] = 0;
+        it = voices.erase(it);
+        continue;
+      }
+      v.chunk = chunk;
+      v.waiting = nullptr;
+      ++it;
+    }
+  }
+
   bool Owns(VoiceId id, const Voice& v) const {
     return v.channel >= 0 && static_cast<size_t>(v.channel) < channelOwner.size() && channelOwner[v.channel] == id;
   }
@@ -133,9 +165,14 @@ SdlAudioBackend::~SdlAudioBackend() = default;
 
 VoiceId SdlAudioBackend::Play(const AudioClipPtr& clip, float volume, float pitch, bool loop) {
   if (!clip || clip->samples() == 0) return 0;
-  Mix_Chunk* chunk = impl_->ChunkFor(*clip, std::clamp(pitch, 0.05f, 3.0f));
+  pitch = std::clamp(pitch, 0.05f, 3.0f);
+  // Effects are made on the spot (a few milliseconds); a long clip such as the music is made on
+  // a worker while its channel plays silence, so no frame waits for it.
+  const bool later = !clip->ready() && clip->length() > kMakeOnTheSpotSeconds;
+  Mix_Chunk* chunk = later ? impl_->Silence() : impl_->ChunkFor(*clip, pitch);
   if (!chunk) return 0;
-  int ch = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
+  if (later) clip->Prepare();
+  int ch = Mix_PlayChannel(-1, chunk, later || loop ? -1 : 0);
   if (ch < 0) {
     if (!impl_->warnedBusy) Log::Write(LogLevel::Warning, "audio: every voice is busy, a sound was dropped");
     impl_->warnedBusy = true;
@@ -145,7 +182,7 @@ VoiceId SdlAudioBackend::Play(const AudioClipPtr& clip, float volume, float pitc
   VoiceId id = impl_->next++;
   if (static_cast<size_t>(ch) >= impl_->channelOwner.size()) impl_->channelOwner.resize(static_cast<size_t>(ch) + 1, 0);
   impl_->channelOwner[static_cast<size_t>(ch)] = id;
-  impl_->voices[id] = {ch, chunk};
+  impl_->voices[id] = {ch, chunk, later ? clip : nullptr, pitch, loop};
   return id;
 }
 
@@ -178,6 +215,7 @@ void SdlAudioBackend::StopAll() {
 }
 
 void SdlAudioBackend::Update(float) {
+  impl_->StartReady();
   for (auto it = impl_->voices.begin(); it != impl_->voices.end();) {
     if (IsPlaying(it->first)) ++it;
     else it = impl_->voices.erase(it);

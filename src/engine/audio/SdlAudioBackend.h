@@ -12,6 +12,9 @@ class SdlAudioBackend : public AudioBackend {
  public:
   // Opens the default audio device; nullptr (with a log line) when there is none.
   static std::unique_ptr<AudioBackend> Open(int channels = 32);
+  // Clips longer than this that are not made yet are made on a worker thread; the voice starts
+  // (on its channel, kept with silence) at the first Update after they are ready.
+  static constexpr float kMakeOnTheSpotSeconds = 2.0f;
   ~SdlAudioBackend() override;
 
   std::string_view Name() const override { return "sdl_mixer"; }

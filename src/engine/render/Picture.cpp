@@ -16,6 +16,22 @@ Picture::Picture(int width, int height)
     : width_(std::max(1, width)), height_(std::max(1, height)), id_(g_nextId++),
       pixels_(static_cast<size_t>(width_) * height_) {}
 
+Picture::Picture(int width, int height, Painter paint)
+    : width_(std::max(1, width)), height_(std::max(1, height)), id_(g_nextId++) {
+  if (paint) paint_ = std::make_shared<const Painter>(std::move(paint));
+  else pixels_.resize(static_cast<size_t>(width_) * height_);
+}
+
+void Picture::Paint() const {
+  pixels_.assign(static_cast<size_t>(width_) * height_, Pixel{});
+  // Painting only fills in what the picture always stood for, so a shared (const) one may do it.
+  if (paint_) (*paint_)(const_cast<Picture&>(*this));
+}
+
+void Picture::ReleasePixels() const {
+  if (paint_) std::vector<Pixel>().swap(pixels_);
+}
+
 Picture::Pixel Picture::ToPixel(Color c) { return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)}; }
 
 Color Picture::ColorAt(int x, int y) const {
@@ -27,7 +43,7 @@ void Picture::Blend(int x, int y, Color c, float coverage) {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
   float sa = Clamp01(c.a * coverage);
   if (sa <= 0) return;
-  Pixel& d = pixels_[static_cast<size_t>(y) * width_ + x];
+  Pixel& d = Pixels()[static_cast<size_t>(y) * width_ + x];
   float da = d.a / 255.0f;
   float oa = sa + da * (1 - sa);
   auto mix = [&](float s, uint8_t dv) { return (s * sa + dv / 255.0f * da * (1 - sa)) / oa; };
@@ -35,7 +51,7 @@ void Picture::Blend(int x, int y, Color c, float coverage) {
 }
 
 void Picture::BleedEdges() {
-  std::vector<Pixel> out = pixels_;
+  std::vector<Pixel> out = Pixels();
   for (int y = 0; y < height_; ++y)
     for (int x = 0; x < width_; ++x) {
       if (At(x, y).a != 0) continue;

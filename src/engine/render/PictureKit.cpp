@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <map>
 
 #include "engine/render/PicturePainter.h"
@@ -72,8 +73,13 @@ Color Mul(Color c, float k) { return {Clamp01(c.r * k), Clamp01(c.g * k), Clamp0
 
 std::shared_ptr<Picture> NewPicture(int w, int h) { return std::make_shared<Picture>(w, h); }
 
-SpritePtr Finish(const std::shared_ptr<Picture>& pic, Sprite::Options o) {
-  pic->BleedEdges();
+// Painted when first drawn or read: pictures a scene makes but never shows cost nothing, and a
+// back end holding the picture as a texture may free the pixels.
+SpritePtr Deferred(int w, int h, Sprite::Options o, std::function<void(Picture&)> paint) {
+  auto pic = std::make_shared<Picture>(w, h, [paint = std::move(paint)](Picture& p) {
+    paint(p);
+    p.BleedEdges();
+  });
   return Sprite::Create(pic, o);
 }
 
@@ -223,24 +229,24 @@ void PaintKnife(Picture& pic, const PictureKit::KnifeStyle& st) {
 SpritePtr PictureKit::Circle(int diameterPx, Color color, float pixelsPerUnit) {
   diameterPx = std::max(2, diameterPx);
   return Cached(Key("circle", {double(diameterPx), ColorKey(color), pixelsPerUnit}), [&] {
-    auto pic = NewPicture(diameterPx, diameterPx);
-    float r = diameterPx * 0.5f;
-    PicturePainter(*pic).Circle({r, r}, r - 0.75f, color);
     Sprite::Options o;
     o.pixelsPerUnit = pixelsPerUnit;
-    return Finish(pic, o);
+    return Deferred(diameterPx, diameterPx, o, [diameterPx, color](Picture& pic) {
+      float r = diameterPx * 0.5f;
+      PicturePainter(pic).Circle({r, r}, r - 0.75f, color);
+    });
   });
 }
 
 SpritePtr PictureKit::Ring(int diameterPx, float thicknessPx, Color color, float pixelsPerUnit) {
   diameterPx = std::max(2, diameterPx);
   return Cached(Key("ring", {double(diameterPx), thicknessPx, ColorKey(color), pixelsPerUnit}), [&] {
-    auto pic = NewPicture(diameterPx, diameterPx);
-    float r = diameterPx * 0.5f;
-    PicturePainter(*pic).Ring({r, r}, r - 0.75f - thicknessPx, r - 0.75f, color);
     Sprite::Options o;
     o.pixelsPerUnit = pixelsPerUnit;
-    return Finish(pic, o);
+    return Deferred(diameterPx, diameterPx, o, [diameterPx, thicknessPx, color](Picture& pic) {
+      float r = diameterPx * 0.5f;
+      PicturePainter(pic).Ring({r, r}, r - 0.75f - thicknessPx, r - 0.75f, color);
+    });
   });
 }
 
@@ -249,11 +255,9 @@ SpritePtr PictureKit::Wheel(const WheelStyle& st) {
   std::string key = Key("wheel", {double(S), st.worldDiameter, ColorKey(st.wood), ColorKey(st.woodDark), ColorKey(st.ring),
                                   ColorKey(st.rim), double(st.rings), double(st.seed), st.face ? 1.0 : 0.0});
   return Cached(key, [&] {
-    auto pic = NewPicture(S, S);
-    PaintWheel(*pic, st);
     Sprite::Options o;
     o.pixelsPerUnit = S / std::max(st.worldDiameter, 0.01f);
-    return Finish(pic, o);
+    return Deferred(S, S, o, [st](Picture& pic) { PaintWheel(pic, st); });
   });
 }
 
@@ -262,12 +266,10 @@ SpritePtr PictureKit::Knife(const KnifeStyle& st) {
   std::string key = Key("knife", {double(W), double(H), st.worldLength, st.pivot.x, st.pivot.y, ColorKey(st.blade),
                                   ColorKey(st.bladeShade), ColorKey(st.guard), ColorKey(st.handle), ColorKey(st.handleDark)});
   return Cached(key, [&] {
-    auto pic = NewPicture(W, H);
-    PaintKnife(*pic, st);
     Sprite::Options o;
     o.pixelsPerUnit = H / std::max(st.worldLength, 0.01f);
     o.pivot = st.pivot;
-    return Finish(pic, o);
+    return Deferred(W, H, o, [st](Picture& pic) { PaintKnife(pic, st); });
   });
 }
 
@@ -278,11 +280,9 @@ SpritePtr PictureKit::Polygon(const std::vector<Vec2>& points, int widthPx, int 
   for (double v : values) std::snprintf(buf, sizeof buf, ":%.4g", v), key += buf;
   for (Vec2 p : points) std::snprintf(buf, sizeof buf, ":%.3f,%.3f", p.x, p.y), key += buf;
   return Cached(key, [&] {
-    auto pic = NewPicture(widthPx, heightPx);
-    PicturePainter(*pic).Polygon(points, color);
     Sprite::Options o;
     o.pixelsPerUnit = pixelsPerUnit;
-    return Finish(pic, o);
+    return Deferred(widthPx, heightPx, o, [points, color](Picture& pic) { PicturePainter(pic).Polygon(points, color); });
   });
 }
 
@@ -305,21 +305,21 @@ SpritePtr PictureKit::RoundedPanel(float radiusPx, float shadowBlurPx, float sha
     int pad = static_cast<int>(std::ceil(shadowBlurPx + std::fabs(shadowOffsetPx))) + 1;
     int inner = static_cast<int>(std::ceil(radiusPx)) * 2 + 8;
     int S = pad * 2 + inner;
-    auto pic = NewPicture(S, S);
-    Rect body{static_cast<float>(pad), static_cast<float>(pad), static_cast<float>(inner), static_cast<float>(inner)};
-    Rect shadow{body.x, body.y + shadowOffsetPx, body.width, body.height};
-    for (int y = 0; y < S; ++y)
-      for (int x = 0; x < S; ++x) {
-        float sd = PicturePainter::SdRoundedBox({x + 0.5f, y + 0.5f}, shadow, radiusPx);
-        float a = shadowBlurPx > 0 ? 1 - Smoothstep(-shadowBlurPx * 0.6f, shadowBlurPx, sd) : (sd < 0 ? 1.0f : 0.0f);
-        if (a > 0) pic->Blend(x, y, Color(0, 0, 0.05f, shadowAlpha), a);
-      }
-    PicturePainter(*pic).RoundedRect(body, radiusPx, Color(1, 1, 1, 1));
     Sprite::Options o;
     float b = pad + std::ceil(radiusPx) + 2;
     o.border = Insets::All(b);
     o.outset = Insets::All(static_cast<float>(pad));
-    return Finish(pic, o);
+    return Deferred(S, S, o, [=](Picture& pic) {
+      Rect body{static_cast<float>(pad), static_cast<float>(pad), static_cast<float>(inner), static_cast<float>(inner)};
+      Rect shadow{body.x, body.y + shadowOffsetPx, body.width, body.height};
+      for (int y = 0; y < S; ++y)
+        for (int x = 0; x < S; ++x) {
+          float sd = PicturePainter::SdRoundedBox({x + 0.5f, y + 0.5f}, shadow, radiusPx);
+          float a = shadowBlurPx > 0 ? 1 - Smoothstep(-shadowBlurPx * 0.6f, shadowBlurPx, sd) : (sd < 0 ? 1.0f : 0.0f);
+          if (a > 0) pic.Blend(x, y, Color(0, 0, 0.05f, shadowAlpha), a);
+        }
+      PicturePainter(pic).RoundedRect(body, radiusPx, Color(1, 1, 1, 1));
+    });
   });
 }
 
@@ -328,119 +328,119 @@ SpritePtr PictureKit::RoundedRect(float radiusPx) {
   return Cached(Key("rrect", {radiusPx}), [&] {
     int inner = static_cast<int>(std::ceil(radiusPx)) * 2 + 8;
     int S = inner + 2;
-    auto pic = NewPicture(S, S);
-    PicturePainter(*pic).RoundedRect({1, 1, static_cast<float>(inner), static_cast<float>(inner)}, radiusPx, Color(1, 1, 1, 1));
     Sprite::Options o;
     o.border = Insets::All(std::ceil(radiusPx) + 2);
     o.outset = Insets::All(1);
-    return Finish(pic, o);
+    return Deferred(S, S, o, [inner, radiusPx](Picture& pic) {
+      PicturePainter(pic).RoundedRect({1, 1, static_cast<float>(inner), static_cast<float>(inner)}, radiusPx, Color(1, 1, 1, 1));
+    });
   });
 }
 
 SpritePtr PictureKit::IconSprite(Icon icon, int sizePx) {
   sizePx = std::max(8, sizePx);
   return Cached(Key("icon", {double(static_cast<int>(icon)), double(sizePx)}), [&] {
-    auto pic = NewPicture(sizePx, sizePx);
-    PicturePainter pt(*pic);
-    float S = static_cast<float>(sizePx);
-    Vec2 c{S * 0.5f, S * 0.5f};
-    float u = S * 0.5f - 1.0f;
-    Rect all{0, 0, S, S};
-    Color white(1, 1, 1, 1);
-    switch (icon) {
-      case Icon::Coin: {
-        Color gold = Color::Hex(0xF5C542), deep = Color::Hex(0xC9902A), light = Color::Hex(0xFFE08A);
-        pt.Circle(c, u * 0.96f, deep);
-        pt.Circle(c + Vec2{0, -u * 0.04f}, u * 0.88f, gold);
-        pt.Ring(c, u * 0.62f, u * 0.70f, deep.WithAlpha(0.8f));
-        pt.Polygon(StarPoints(c, u * 0.42f, u * 0.19f), deep.WithAlpha(0.9f));
-        pt.Fill([&](Vec2 p) { return SdArc(p, c, u * 0.78f, u * 0.05f, 195.0f, 60.0f); }, light.WithAlpha(0.9f), all);
-        break;
+    return Deferred(sizePx, sizePx, Sprite::Options{}, [icon, sizePx](Picture& pic) {
+      PicturePainter pt(pic);
+      float S = static_cast<float>(sizePx);
+      Vec2 c{S * 0.5f, S * 0.5f};
+      float u = S * 0.5f - 1.0f;
+      Rect all{0, 0, S, S};
+      Color white(1, 1, 1, 1);
+      switch (icon) {
+        case Icon::Coin: {
+          Color gold = Color::Hex(0xF5C542), deep = Color::Hex(0xC9902A), light = Color::Hex(0xFFE08A);
+          pt.Circle(c, u * 0.96f, deep);
+          pt.Circle(c + Vec2{0, -u * 0.04f}, u * 0.88f, gold);
+          pt.Ring(c, u * 0.62f, u * 0.70f, deep.WithAlpha(0.8f));
+          pt.Polygon(StarPoints(c, u * 0.42f, u * 0.19f), deep.WithAlpha(0.9f));
+          pt.Fill([&](Vec2 p) { return SdArc(p, c, u * 0.78f, u * 0.05f, 195.0f, 60.0f); }, light.WithAlpha(0.9f), all);
+          break;
+        }
+        case Icon::Dollar: {
+          Color green = Color::Hex(0x2ECC71), deep = Color::Hex(0x1E9E55);
+          pt.Circle(c, u * 0.96f, deep);
+          pt.Circle(c + Vec2{0, -u * 0.04f}, u * 0.88f, green);
+          float r = u * 0.2f, hw = u * 0.075f;
+          Vec2 up = c + Vec2{0, -r}, down = c + Vec2{0, r};
+          pt.Fill([&](Vec2 p) {
+            float a = SdArc(p, up, r, hw, 90.0f, 240.0f);
+            float b = SdArc(p, down, r, hw, 270.0f, 240.0f);
+            float bar = PicturePainter::SdSegment(p, c + Vec2{0, -u * 0.6f}, c + Vec2{0, u * 0.6f}, u * 0.05f);
+            return std::min({a, b, bar});
+          }, white, all);
+          break;
+        }
+        case Icon::Heart:
+        case Icon::HeartLost: {
+          bool lost = icon == Icon::HeartLost;
+          Color col = lost ? Color::Hex(0x6B7280) : Color::Hex(0xE74C3C);
+          float k = S * 0.8f / 1.2f;
+          Vec2 tip{c.x, c.y + 0.55f * k};
+          auto field = [&](Vec2 p) { return SdHeartUnit({(p.x - tip.x) / k, (tip.y - p.y) / k}) * k; };
+          pt.FillShaded(field, [&](Vec2 p) { return Mul(col, 1.08f - 0.2f * Clamp01((p.y - (tip.y - 1.1f * k)) / (1.1f * k))); }, all);
+          if (!lost) pt.Circle(c + Vec2{-0.28f * k, -0.28f * k}, 0.09f * k, Color(1, 1, 1, 0.55f));
+          break;
+        }
+        case Icon::Star: {
+          pt.Polygon(StarPoints(c + Vec2{0, u * 0.06f}, u * 0.98f, u * 0.45f), Color::Hex(0xD9A425));
+          pt.Polygon(StarPoints(c + Vec2{0, u * 0.04f}, u * 0.86f, u * 0.39f), Color::Hex(0xF5C542));
+          pt.Polygon(StarPoints(c + Vec2{0, -u * 0.02f}, u * 0.4f, u * 0.18f), Color::Hex(0xFFE08A).WithAlpha(0.7f));
+          break;
+        }
+        case Icon::Bomb: {
+          Vec2 body = c + Vec2{-0.08f * u, 0.12f * u};
+          float br = 0.7f * u;
+          Vec2 capPos = body + Vec2{0.62f * u * 0.7071f, -0.62f * u * 0.7071f};
+          Vec2 fuseEnd = c + Vec2{0.72f * u, -0.78f * u};
+          pt.Line(capPos, fuseEnd, 0.09f * u, Color::Hex(0xC8A165));
+          pt.Polygon(RotatedBox(capPos, {0.16f * u, 0.13f * u}, 45.0f), Color::Hex(0x4B5063));
+          pt.FillShaded([&](Vec2 p) { return PicturePainter::SdCircle(p, body, br); },
+                        [&](Vec2 p) {
+                          float t = Clamp01(((p - body).Length()) / br);
+                          return Color::Lerp(Color::Hex(0x474C61), Color::Hex(0x1F2230), t);
+                        },
+                        all);
+          pt.Circle(body + Vec2{-0.28f * u, -0.28f * u}, 0.14f * u, Color(1, 1, 1, 0.35f));
+          pt.Polygon(StarPoints(fuseEnd, 0.22f * u, 0.09f * u, 6), Color::Hex(0xFF9F1C));
+          pt.Circle(fuseEnd, 0.08f * u, Color::Hex(0xFFE66D));
+          break;
+        }
+        case Icon::Gear: {
+          pt.Fill([&](Vec2 p) {
+            Vec2 v = p - c;
+            float d = v.Length() - 0.64f * u;
+            for (int i = 0; i < 8; ++i) {
+              Vec2 q = v.Rotated(-i * 45.0f);
+              Rect tooth{0.45f * u, -0.15f * u, 0.48f * u, 0.3f * u};
+              d = std::min(d, PicturePainter::SdRoundedBox(q, tooth, 0.06f * u));
+            }
+            return std::max(d, -(v.Length() - 0.27f * u));
+          }, white, all);
+          break;
+        }
+        case Icon::BackArrow: {
+          float w = 0.17f * u;
+          Vec2 b = c + Vec2{-0.5f * u, 0};
+          pt.Fill([&](Vec2 p) {
+            float a = PicturePainter::SdSegment(p, c + Vec2{0.0f, -0.5f * u}, b, w * 0.5f);
+            float d = PicturePainter::SdSegment(p, b, c + Vec2{0.0f, 0.5f * u}, w * 0.5f);
+            float s = PicturePainter::SdSegment(p, b, c + Vec2{0.55f * u, 0}, w * 0.5f);
+            return std::min({a, d, s});
+          }, white, all);
+          break;
+        }
+        case Icon::Close: {
+          float w = 0.17f * u, e = 0.5f * u;
+          pt.Fill([&](Vec2 p) {
+            float a = PicturePainter::SdSegment(p, c + Vec2{-e, -e}, c + Vec2{e, e}, w * 0.5f);
+            float b = PicturePainter::SdSegment(p, c + Vec2{e, -e}, c + Vec2{-e, e}, w * 0.5f);
+            return std::min(a, b);
+          }, white, all);
+          break;
+        }
       }
-      case Icon::Dollar: {
-        Color green = Color::Hex(0x2ECC71), deep = Color::Hex(0x1E9E55);
-        pt.Circle(c, u * 0.96f, deep);
-        pt.Circle(c + Vec2{0, -u * 0.04f}, u * 0.88f, green);
-        float r = u * 0.2f, hw = u * 0.075f;
-        Vec2 up = c + Vec2{0, -r}, down = c + Vec2{0, r};
-        pt.Fill([&](Vec2 p) {
-          float a = SdArc(p, up, r, hw, 90.0f, 240.0f);
-          float b = SdArc(p, down, r, hw, 270.0f, 240.0f);
-          float bar = PicturePainter::SdSegment(p, c + Vec2{0, -u * 0.6f}, c + Vec2{0, u * 0.6f}, u * 0.05f);
-          return std::min({a, b, bar});
-        }, white, all);
-        break;
-      }
-      case Icon::Heart:
-      case Icon::HeartLost: {
-        bool lost = icon == Icon::HeartLost;
-        Color col = lost ? Color::Hex(0x6B7280) : Color::Hex(0xE74C3C);
-        float k = S * 0.8f / 1.2f;
-        Vec2 tip{c.x, c.y + 0.55f * k};
-        auto field = [&](Vec2 p) { return SdHeartUnit({(p.x - tip.x) / k, (tip.y - p.y) / k}) * k; };
-        pt.FillShaded(field, [&](Vec2 p) { return Mul(col, 1.08f - 0.2f * Clamp01((p.y - (tip.y - 1.1f * k)) / (1.1f * k))); }, all);
-        if (!lost) pt.Circle(c + Vec2{-0.28f * k, -0.28f * k}, 0.09f * k, Color(1, 1, 1, 0.55f));
-        break;
-      }
-      case Icon::Star: {
-        pt.Polygon(StarPoints(c + Vec2{0, u * 0.06f}, u * 0.98f, u * 0.45f), Color::Hex(0xD9A425));
-        pt.Polygon(StarPoints(c + Vec2{0, u * 0.04f}, u * 0.86f, u * 0.39f), Color::Hex(0xF5C542));
-        pt.Polygon(StarPoints(c + Vec2{0, -u * 0.02f}, u * 0.4f, u * 0.18f), Color::Hex(0xFFE08A).WithAlpha(0.7f));
-        break;
-      }
-      case Icon::Bomb: {
-        Vec2 body = c + Vec2{-0.08f * u, 0.12f * u};
-        float br = 0.7f * u;
-        Vec2 capPos = body + Vec2{0.62f * u * 0.7071f, -0.62f * u * 0.7071f};
-        Vec2 fuseEnd = c + Vec2{0.72f * u, -0.78f * u};
-        pt.Line(capPos, fuseEnd, 0.09f * u, Color::Hex(0xC8A165));
-        pt.Polygon(RotatedBox(capPos, {0.16f * u, 0.13f * u}, 45.0f), Color::Hex(0x4B5063));
-        pt.FillShaded([&](Vec2 p) { return PicturePainter::SdCircle(p, body, br); },
-                      [&](Vec2 p) {
-                        float t = Clamp01(((p - body).Length()) / br);
-                        return Color::Lerp(Color::Hex(0x474C61), Color::Hex(0x1F2230), t);
-                      },
-                      all);
-        pt.Circle(body + Vec2{-0.28f * u, -0.28f * u}, 0.14f * u, Color(1, 1, 1, 0.35f));
-        pt.Polygon(StarPoints(fuseEnd, 0.22f * u, 0.09f * u, 6), Color::Hex(0xFF9F1C));
-        pt.Circle(fuseEnd, 0.08f * u, Color::Hex(0xFFE66D));
-        break;
-      }
-      case Icon::Gear: {
-        pt.Fill([&](Vec2 p) {
-          Vec2 v = p - c;
-          float d = v.Length() - 0.64f * u;
-          for (int i = 0; i < 8; ++i) {
-            Vec2 q = v.Rotated(-i * 45.0f);
-            Rect tooth{0.45f * u, -0.15f * u, 0.48f * u, 0.3f * u};
-            d = std::min(d, PicturePainter::SdRoundedBox(q, tooth, 0.06f * u));
-          }
-          return std::max(d, -(v.Length() - 0.27f * u));
-        }, white, all);
-        break;
-      }
-      case Icon::BackArrow: {
-        float w = 0.17f * u;
-        Vec2 b = c + Vec2{-0.5f * u, 0};
-        pt.Fill([&](Vec2 p) {
-          float a = PicturePainter::SdSegment(p, c + Vec2{0.0f, -0.5f * u}, b, w * 0.5f);
-          float d = PicturePainter::SdSegment(p, b, c + Vec2{0.0f, 0.5f * u}, w * 0.5f);
-          float s = PicturePainter::SdSegment(p, b, c + Vec2{0.55f * u, 0}, w * 0.5f);
-          return std::min({a, d, s});
-        }, white, all);
-        break;
-      }
-      case Icon::Close: {
-        float w = 0.17f * u, e = 0.5f * u;
-        pt.Fill([&](Vec2 p) {
-          float a = PicturePainter::SdSegment(p, c + Vec2{-e, -e}, c + Vec2{e, e}, w * 0.5f);
-          float b = PicturePainter::SdSegment(p, c + Vec2{e, -e}, c + Vec2{-e, e}, w * 0.5f);
-          return std::min(a, b);
-        }, white, all);
-        break;
-      }
-    }
-    return Finish(pic, Sprite::Options{});
+    });
   });
 }
 
@@ -455,24 +455,24 @@ SpritePtr PictureKit::Avatar(int index, int sizePx) {
   index = ((index % n) + n) % n;
   sizePx = std::max(16, sizePx);
   return Cached(Key("avatar", {double(index), double(sizePx)}), [&] {
-    auto pic = NewPicture(sizePx, sizePx);
-    PicturePainter pt(*pic);
-    float S = static_cast<float>(sizePx);
-    Vec2 c{S * 0.5f, S * 0.5f};
-    float u = S * 0.5f - 1.0f;
-    Color bg = Color::Hex(kAvatarColors[index]);
-    Color fig = Color::Lerp(bg, Color(1, 1, 1, 1), 0.72f);
-    auto disc = [&](Vec2 p) { return PicturePainter::SdCircle(p, c, u); };
-    pt.FillShaded(disc, [&](Vec2 p) { return Mul(bg, 1.1f - 0.25f * Clamp01((p.y) / S)); }, {0, 0, S, S});
-    pt.Fill([&](Vec2 p) { return std::max(PicturePainter::SdCircle(p, c + Vec2{0, -0.16f * u}, 0.32f * u), disc(p)); }, fig,
-            {0, 0, S, S});
-    pt.Fill([&](Vec2 p) {
-      Vec2 q = p - (c + Vec2{0, 0.72f * u});
-      float rx = 0.62f * u, ry = 0.46f * u;
-      float k = std::sqrt((q.x / rx) * (q.x / rx) + (q.y / ry) * (q.y / ry));
-      return std::max((k - 1) * std::min(rx, ry), disc(p));
-    }, fig, {0, 0, S, S});
-    return Finish(pic, Sprite::Options{});
+    return Deferred(sizePx, sizePx, Sprite::Options{}, [index, sizePx](Picture& pic) {
+      PicturePainter pt(pic);
+      float S = static_cast<float>(sizePx);
+      Vec2 c{S * 0.5f, S * 0.5f};
+      float u = S * 0.5f - 1.0f;
+      Color bg = Color::Hex(kAvatarColors[index]);
+      Color fig = Color::Lerp(bg, Color(1, 1, 1, 1), 0.72f);
+      auto disc = [&](Vec2 p) { return PicturePainter::SdCircle(p, c, u); };
+      pt.FillShaded(disc, [&](Vec2 p) { return Mul(bg, 1.1f - 0.25f * Clamp01((p.y) / S)); }, {0, 0, S, S});
+      pt.Fill([&](Vec2 p) { return std::max(PicturePainter::SdCircle(p, c + Vec2{0, -0.16f * u}, 0.32f * u), disc(p)); }, fig,
+              {0, 0, S, S});
+      pt.Fill([&](Vec2 p) {
+        Vec2 q = p - (c + Vec2{0, 0.72f * u});
+        float rx = 0.62f * u, ry = 0.46f * u;
+        float k = std::sqrt((q.x / rx) * (q.x / rx) + (q.y / ry) * (q.y / ry));
+        return std::max((k - 1) * std::min(rx, ry), disc(p));
+      }, fig, {0, 0, S, S});
+    });
   });
 }
 

@@ -17,6 +17,9 @@ namespace {
 
 constexpr uint64_t kEvictEvery = 120;     // frames
 constexpr uint64_t kTextKeepFrames = 240;
+// A picture that can paint itself again gives up its texture when it has not been drawn for
+// this long (the last scene's pictures, wheels already played); drawn again, it is repainted.
+constexpr uint64_t kPictureKeepFrames = 300;
 constexpr size_t kMaxTextTextures = 2048;
 
 uint8_t Byte(float v) { return static_cast<uint8_t>(std::lround(Clamp01(v) * 255.0f)); }
@@ -43,24 +46,58 @@ SdlRenderer::~SdlRenderer() {
   for (auto& [key, t] : texts_) SDL_DestroyTexture(t.texture);
 }
 
-SdlRenderer::PictureTexture* SdlRenderer::TextureOf(const PicturePtr& picture) {
+SdlRenderer::PictureTexture* SdlRenderer::TextureOf(const PicturePtr& picture, float drawnScale) {
+  // Pictures drawn at half their size or less (the UI in a small window) get a texture of half
+  // or a quarter of their pixels each way: the same look for a quarter of the memory or less.
+  // Drawn bigger later, the texture is made again at the size needed.
+  // (A little slack: the UI of a half-size window is drawn at 0.5 give or take rounding.)
+  int shrink = drawnScale <= 0.26f ? 4 : drawnScale <= 0.52f ? 2 : 1;
+  while (shrink > 1 && (picture->width() < 16 * shrink || picture->height() < 16 * shrink)) shrink /= 2;
   auto it = pictures_.find(picture->id());
   if (it != pictures_.end()) {
-    it->second.lastUse = frame_;
-    return &it->second;
+    if (it->second.shrink <= shrink) {
+      it->second.lastUse = frame_;
+      return &it->second;
+    }
+    SDL_DestroyTexture(it->second.texture);
+    pictures_.erase(it);
   }
-  SDL_Texture* tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, picture->width(), picture->height());
+  const int w = (picture->width() + shrink - 1) / shrink, h = (picture->height() + shrink - 1) / shrink;
+  SDL_Texture* tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
   if (!tex) {
     Log::Write(LogLevel::Error, std::string("texture not created: ") + SDL_GetError());
     return nullptr;
   }
-  SDL_UpdateTexture(tex, nullptr, picture->bytes(), picture->width() * 4);
+  if (shrink == 1) {
+    SDL_UpdateTexture(tex, nullptr, picture->bytes(), picture->width() * 4);
+  } else {
+    // Each texture pixel is the mean of its block of picture pixels (edges bled, so plain means
+    // of straight colours keep the outlines clean).
+    scratch_.assign(static_cast<size_t>(w) * h * 4, 0);
+    const Picture::Pixel* src = picture->data();
+    const int pw = picture->width(), ph = picture->height();
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        int sum[4] = {0, 0, 0, 0}, n = 0;
+        for (int sy = y * shrink; sy < std::min(ph, (y + 1) * shrink); ++sy)
+          for (int sx = x * shrink; sx < std::min(pw, (x + 1) * shrink); ++sx) {
+            const Picture::Pixel& p = src[static_cast<size_t>(sy) * pw + sx];
+            sum[0] += p.r, sum[1] += p.g, sum[2] += p.b, sum[3] += p.a, ++n;
+          }
+        uint8_t* out = &scratch_[(static_cast<size_t>(y) * w + x) * 4];
+        for (int c = 0; c < 4; ++c) out[c] = static_cast<uint8_t>((sum[c] + n / 2) / n);
+      }
+    SDL_UpdateTexture(tex, nullptr, scratch_.data(), w * 4);
+    std::vector<uint8_t>().swap(scratch_);
+  }
   SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
   bool opaque = true;
   const Picture::Pixel* px = picture->data();
   for (size_t i = 0, n = static_cast<size_t>(picture->width()) * picture->height(); i < n && opaque; ++i) opaque = px[i].a == 255;
-  return &(pictures_[picture->id()] = {tex, picture, frame_, opaque});
+  // The texture is the copy that is drawn; a picture that can paint itself again need not keep its own.
+  picture->ReleasePixels();
+  return &(pictures_[picture->id()] = {tex, picture, frame_, opaque, w, h, shrink});
 }
 
 const SdlRenderer::TextTexture* SdlRenderer::TextureOf(const std::string& text, int pixelSize, bool bold) {
@@ -90,7 +127,8 @@ const SdlRenderer::TextTexture* SdlRenderer::TextureOf(const std::string& text, 
 
 void SdlRenderer::Evict() {
   for (auto it = pictures_.begin(); it != pictures_.end();)
-    if (it->second.picture.expired()) {
+    if (auto picture = it->second.picture.lock();
+        !picture || (picture->repaintable() && frame_ - it->second.lastUse > kPictureKeepFrames)) {
       SDL_DestroyTexture(it->second.texture);
       it = pictures_.erase(it);
     } else {
@@ -202,13 +240,24 @@ void SdlRenderer::Render(const DrawList& frame, int outputWidth, int outputHeigh
     }
     switch (cmd.kind) {
       case DrawCommand::Kind::Quad: {
-        PictureTexture* pt = cmd.picture ? TextureOf(cmd.picture) : nullptr;
-        if (cmd.picture && !pt) break;
+        PictureTexture* pt = nullptr;
+        if (cmd.picture) {
+          // Only a whole picture may be drawn from a reduced texture: the pieces of a sliced
+          // panel or a partly filled image must meet on exact pixels.
+          const bool whole = std::fabs(cmd.u1 - cmd.u0) >= 0.999f && std::fabs(cmd.v1 - cmd.v0) >= 0.999f;
+          float scale = 1;
+          if (whole) {
+            float across = (cmd.corners[1] - cmd.corners[0]).Length() * sx / static_cast<float>(cmd.picture->width());
+            float down = (cmd.corners[3] - cmd.corners[0]).Length() * sy / static_cast<float>(cmd.picture->height());
+            scale = std::max(across, down);
+          }
+          pt = TextureOf(cmd.picture, scale);
+          if (!pt) break;
+        }
         SDL_Texture* tex = pt ? pt->texture : nullptr;
         bool noBlend = pt && pt->opaque && cmd.color.a >= 1;
         if (noBlend) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
-        DrawQuad(tex, cmd.picture ? cmd.picture->width() : 1, cmd.picture ? cmd.picture->height() : 1, cmd.corners, cmd.u0,
-                 cmd.v0, cmd.u1, cmd.v1, cmd.color);
+        DrawQuad(tex, pt ? pt->w : 1, pt ? pt->h : 1, cmd.corners, cmd.u0, cmd.v0, cmd.u1, cmd.v1, cmd.color);
         if (noBlend) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
         break;
       }

@@ -36,13 +36,16 @@ class SdlRenderer {
     std::weak_ptr<const Picture> picture;
     uint64_t lastUse = 0;
     bool opaque = false;  // every pixel fully opaque: drawn without blending when untinted
+    int w = 0, h = 0;     // of the texture, which may be a reduced copy of the picture
+    int shrink = 1;       // picture pixels per texture pixel, each way
   };
   struct TextTexture {
     SDL_Texture* texture = nullptr;
     int w = 0, h = 0;
     uint64_t lastUse = 0;
   };
-  PictureTexture* TextureOf(const PicturePtr& picture);
+  // `drawnScale`: output pixels per picture pixel where it is drawn now (1 when unknown).
+  PictureTexture* TextureOf(const PicturePtr& picture, float drawnScale = 1);
   const TextTexture* TextureOf(const std::string& text, int pixelSize, bool bold);
   void DrawQuad(SDL_Texture* tex, int texW, int texH, const Vec2 corners[4], float u0, float v0, float u1, float v1, Color c);
   void Evict();

@@ -33,11 +33,18 @@ std::unique_ptr<SdlWindowRenderer> SdlWindowRenderer::Create(const std::string& 
   r->acquired_ = true;
   {
     [[maybe_unused]] DriverAllocations ignoreDriver;
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     r->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(1, width),
                                   std::max(1, height), SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (r->window_) {
-      r->renderer_ = SDL_CreateRenderer(r->window_, -1, SDL_RENDERER_ACCELERATED);
-      if (!r->renderer_) r->renderer_ = SDL_CreateRenderer(r->window_, -1, SDL_RENDERER_SOFTWARE);
+      // Our frames are flat 2D: SDL's software renderer draws them well inside a frame (faster
+      // than a GL driver running on the CPU) and keeps the GL stack, tens of MB, out of the
+      // process. The window surface must not go through GL either, or SDL loads a GL driver
+      // just to test it. SDL_RENDER_DRIVER (e.g. "opengl") asks for a GPU renderer instead.
+      const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+      const bool software = !chosen || !*chosen || SDL_strcasecmp(chosen, "software") == 0;
+      r->renderer_ = SDL_CreateRenderer(r->window_, -1, software ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED);
+      if (!r->renderer_ && !software) r->renderer_ = SDL_CreateRenderer(r->window_, -1, SDL_RENDERER_SOFTWARE);
     }
   }
   if (!r->window_ || !r->renderer_) {
