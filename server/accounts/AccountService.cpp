@@ -130,8 +130,8 @@ void AccountService::PrepareAccountLogin(RequestContext& ctx) {
   int64_t userId = 0;
   std::string stored;
   {
-    auto lock = ctx.Db().Lock();
-    auto q = ctx.Db().Prepare("SELECT id, COALESCE(password_hash, '') FROM users WHERE email = ?1");
+    Database::Reader reader = ctx.Db().Read();
+    auto q = reader->Prepare("SELECT id, COALESCE(password_hash, '') FROM users WHERE email = ?1");
     q->Bind(1, email);
     if (q->Step()) {
       userId = q->Int(0);

@@ -59,7 +59,64 @@ bool Database::Open(const std::string& path, std::string* error) {
   }
   stopCheckpointer_ = false;
   checkpointer_ = std::thread([this, checkpointConnection] { CheckpointLoop(checkpointConnection); });
+  {
+    std::lock_guard<std::mutex> lock(readersMutex_);
+    path_ = path;
+  }
   return true;
+}
+
+bool Database::OpenReader(const std::string& path, std::string* error) {
+  // Each reader is used by one thread at a time (it is lent), so SQLite's own mutex is not needed.
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+  if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+    if (error) *error = std::string("cannot open a reading connection: ") + (db_ ? sqlite3_errmsg(db_) : path);
+    Close();
+    return false;
+  }
+  try {
+    sqlite3_busy_timeout(db_, 5000);
+    Exec("PRAGMA query_only=1");
+    Exec("PRAGMA cache_size=-2048");
+    Query mode = Prepare("PRAGMA journal_mode");
+    if (!mode->Step() || mode->Text(0) != "wal") throw DatabaseError("database is not in WAL mode");
+  } catch (const DatabaseError& e) {
+    if (error) *error = e.what();
+    Close();
+    return false;
+  }
+  return true;
+}
+
+Database::Reader Database::Read() {
+  std::string path;
+  uint64_t generation = 0;
+  {
+    std::lock_guard<std::mutex> lock(readersMutex_);
+    if (!readers_.empty()) {
+      std::unique_ptr<Database> reader = std::move(readers_.back());
+      readers_.pop_back();
+      return Reader(*this, std::move(reader), readersGeneration_);
+    }
+    path = path_;
+    generation = readersGeneration_;
+  }
+  if (path.empty()) throw DatabaseError("database is not open");
+  auto reader = std::make_unique<Database>();
+  std::string error;
+  if (!reader->OpenReader(path, &error)) throw DatabaseError(error);
+  return Reader(*this, std::move(reader), generation);
+}
+
+void Database::GiveBack(std::unique_ptr<Database> reader, uint64_t generation) {
+  std::lock_guard<std::mutex> lock(readersMutex_);
+  // A reader lent before Close (and a reopen, perhaps of another file) is not kept.
+  if (path_.empty() || generation != readersGeneration_) return;
+  readers_.push_back(std::move(reader));
+}
+
+Database::Reader::~Reader() {
+  if (db_ != nullptr) owner_->GiveBack(std::move(db_), generation_);
 }
 
 int Database::OnWalCommit(void* self, sqlite3*, const char*, int frames) {
@@ -104,6 +161,12 @@ void Database::CheckpointLoop(sqlite3* connection) {
 }
 
 void Database::Close() {
+  {
+    std::lock_guard<std::mutex> lock(readersMutex_);
+    path_.clear();
+    readers_.clear();
+    ++readersGeneration_;
+  }
   if (checkpointer_.joinable()) {
     {
       std::lock_guard<std::mutex> lock(checkpointMutex_);

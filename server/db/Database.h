@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include "db/Statement.h"
 
@@ -44,6 +45,30 @@ class Database {
   };
   Query Prepare(const char* sql);
 
+  // A connection of its own, lent to one thread at a time, for reads outside the writer's lock.
+  // In WAL mode it sees every committed batch and never waits for the writer (nor the writer for
+  // it); callers are only answered after their batch commits, so a client always reads its own
+  // writes. Only reads: the connection is query-only.
+  class Reader {
+   public:
+    Reader(Database& owner, std::unique_ptr<Database> db, uint64_t generation)
+        : owner_(&owner), db_(std::move(db)), generation_(generation) {}
+    ~Reader();
+    Reader(Reader&& other) noexcept = default;
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+    Reader& operator=(Reader&&) = delete;
+    Database& operator*() { return *db_; }
+    Database* operator->() { return db_.get(); }
+
+   private:
+    Database* owner_;
+    std::unique_ptr<Database> db_;
+    uint64_t generation_;
+  };
+  // Throws DatabaseError when no reading connection can be opened.
+  Reader Read();
+
   void Exec(const char* sql);
   void Begin();
   void Commit();
@@ -64,6 +89,8 @@ class Database {
   // request waits for a checkpoint (and its disk syncs) while holding the lock.
   void CheckpointLoop(sqlite3* connection);
   static int OnWalCommit(void* self, sqlite3* connection, const char* name, int frames);
+  bool OpenReader(const std::string& path, std::string* error);
+  void GiveBack(std::unique_ptr<Database> reader, uint64_t generation);
 
   sqlite3* db_ = nullptr;
   std::mutex mutex_;
@@ -75,6 +102,12 @@ class Database {
   std::atomic<int> restartLogFrames_{32768};
   // Keyed by the SQL text's address: every caller passes a literal or a static string.
   std::unordered_map<const char*, std::unique_ptr<Statement>> cache_;
+  std::string path_;
+  // Idle reading connections; they grow to the number of threads reading at once.
+  std::mutex readersMutex_;
+  std::vector<std::unique_ptr<Database>> readers_;
+  // Counts Close calls, so a reader lent before one is not kept after it.
+  uint64_t readersGeneration_ = 0;
 };
 
 }  // namespace bd::server

@@ -108,10 +108,12 @@ std::string ApiRouter::Answer(const httplib::Request& req, const std::string& me
     if (endpoint.prepare) {
       // The slow part runs outside the database thread, so it needs the caller first.
       if (endpoint.auth) {
+        // On a reading connection: waiting for the writer's lock here would queue this
+        // request behind whole batches.
         std::optional<int64_t> user;
         {
-          auto lock = db_.Lock();
-          user = TokenStore::Lookup(db_, token, now);
+          Database::Reader reader = db_.Read();
+          user = TokenStore::Lookup(*reader, token, now);
         }
         if (!user) throw ApiError(ApiCode::kInvalidToken, "login token missing, unknown or expired");
         ctx.SetUserId(*user);

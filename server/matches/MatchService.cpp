@@ -137,10 +137,10 @@ void MatchService::WaitForRival(RequestContext& ctx) {
     }
     int64_t waitSeconds = 0;
     {
-      auto lock = db.Lock();
-      std::optional<GameRow> game = MatchStore::LoadGame(db, ctx.UserId(), gameNo);
+      Database::Reader reader = db.Read();
+      std::optional<GameRow> game = MatchStore::LoadGame(*reader, ctx.UserId(), gameNo);
       if (!game) return;
-      std::optional<MatchRow> match = MatchStore::LoadMatch(db, game->matchId);
+      std::optional<MatchRow> match = MatchStore::LoadMatch(*reader, game->matchId);
       const RoomConfig* room = match ? config_.FindRoom(match->roomId) : nullptr;
       if (!match || !match->open || room == nullptr) return;
       waitSeconds = match->createdAt + room->houseWaitSeconds - clock_();

@@ -90,8 +90,8 @@ void PaymentService::WaitWhilePending(RequestContext& ctx,
       generation = generation_;
     }
     {
-      auto lock = ctx.Db().Lock();
-      std::optional<Order> order = find(ctx.Db());
+      Database::Reader reader = ctx.Db().Read();
+      std::optional<Order> order = find(*reader);
       if (!order || order->userId != ctx.UserId() || order->status != kPending) return;
     }
     std::unique_lock<std::mutex> lock(waitMutex_);
