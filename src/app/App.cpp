@@ -16,6 +16,7 @@
 #include "engine/platform/Log.h"
 #include "engine/platform/Resources.h"
 #include "engine/render/NullFrontEnd.h"
+#include "engine/render/RenderFrontEnd.h"
 #include "engine/render/SdlOffscreenFrontEnd.h"
 #include "engine/render/SdlPictureIO.h"
 #include "engine/render/SdlWindowFrontEnd.h"
@@ -86,6 +87,9 @@ bool App::Init() {
   if (!frontEnd_) return false;
   engine_->AddSystem(std::make_shared<EventSystem>());
   engine_->Scenes().OnSceneLoaded([](const std::string& name) { AppEvents::Emit("scene", {{"name", name}}); });
+  // The last scene's textures go once the new one has drawn, not when they age out.
+  if (auto* drawn = dynamic_cast<RenderFrontEnd*>(frontEnd_.get()))
+    engine_->Scenes().OnSceneLoaded([drawn](const std::string&) { drawn->SceneChanged(); });
   RegisterScenes(engine_->Scenes(), opts_);
   GameLog::Log(">>>>> bladeduel start, data folder " + dir);
   InstallPhysics(*engine_);

@@ -17,6 +17,8 @@ class RenderFrontEnd : public FrontEnd {
 
   Renderer& renderer() { return *renderer_; }
   const DrawList& lastFrame() const { return frame_; }
+  // A new scene was loaded: the renderer lets go of what its first frame does not draw.
+  void SceneChanged() { renderer_->ReleaseUnseenAfterNextFrame(); }
   // Re-reads the renderer's output size (after a window resize).
   void UpdateScreen();
 

@@ -11,15 +11,17 @@
 namespace bd::engine {
 
 namespace {
-constexpr size_t kMaxFonts = 48;
 constexpr int kMaxPixelSize = 1024;
+// Rolling numbers and typed text make new strings all the time; the remembered widths are
+// dropped wholesale past this many (a few tens of kB).
+constexpr size_t kMaxWidths = 1024;
 }  // namespace
 
 SdlFontCache::SdlFontCache() {
   ok_ = true;
   for (bool bold : {false, true}) {
-    const std::string& path = bold ? FontSettings::boldPath() : FontSettings::regularPath();
     if (!Font(32, bold)) {
+      const std::string& path = bold ? FontSettings::boldPath() : FontSettings::regularPath();
       Log::Write(LogLevel::Error, "font not opened: " + path + " (" + TTF_GetError() + "); text is not drawn");
       ok_ = false;
     }
@@ -27,49 +29,75 @@ SdlFontCache::SdlFontCache() {
 }
 
 SdlFontCache::~SdlFontCache() {
-  for (auto& [key, e] : fonts_)
-    if (e.font) TTF_CloseFont(e.font);
+  for (Face& f : faces_)
+    if (f.font) TTF_CloseFont(f.font);
+}
+
+size_t SdlFontCache::openFaceCount() const {
+  return static_cast<size_t>(std::count_if(std::begin(faces_), std::end(faces_), [](const Face& f) { return f.font; }));
 }
 
 TTF_Font* SdlFontCache::Font(int pixelSize, bool bold) {
   pixelSize = std::clamp(pixelSize, 1, kMaxPixelSize);
+  Face& face = faces_[bold ? 1 : 0];
+  if (!face.font) {
+    if (face.tried) return nullptr;
+    face.tried = true;
+    const std::string& path = bold ? FontSettings::boldPath() : FontSettings::regularPath();
+    face.font = TTF_OpenFont(path.c_str(), pixelSize);
+    if (!face.font) return nullptr;
+    TTF_SetFontHinting(face.font, TTF_HINTING_LIGHT);
+    face.pixelSize = pixelSize;
+    return face.font;
+  }
+  if (face.pixelSize != pixelSize) {
+    if (TTF_SetFontSize(face.font, pixelSize) != 0) {
+      Log::Write(LogLevel::Error, "font size " + std::to_string(pixelSize) + " not set: " + TTF_GetError());
+      return nullptr;
+    }
+    face.pixelSize = pixelSize;
+    ++sizeChanges_;
+  }
+  return face.font;
+}
+
+const SdlFontCache::LineMetrics* SdlFontCache::Metrics(int pixelSize, bool bold) {
+  pixelSize = std::clamp(pixelSize, 1, kMaxPixelSize);
   auto key = std::make_pair(pixelSize, bold);
-  auto it = fonts_.find(key);
-  if (it != fonts_.end()) {
-    it->second.lastUse = ++clock_;
-    return it->second.font;
-  }
-  if (fonts_.size() >= kMaxFonts) {
-    auto oldest = std::min_element(fonts_.begin(), fonts_.end(),
-                                   [](const auto& a, const auto& b) { return a.second.lastUse < b.second.lastUse; });
-    if (oldest->second.font) TTF_CloseFont(oldest->second.font);
-    fonts_.erase(oldest);
-  }
-  const std::string& path = bold ? FontSettings::boldPath() : FontSettings::regularPath();
-  TTF_Font* f = TTF_OpenFont(path.c_str(), pixelSize);
-  if (f) TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
-  fonts_[key] = {f, ++clock_};
-  return f;
+  auto it = metrics_.find(key);
+  if (it != metrics_.end()) return &it->second;
+  TTF_Font* f = Font(pixelSize, bold);
+  if (!f) return nullptr;
+  return &(metrics_[key] = {static_cast<float>(TTF_FontLineSkip(f)), static_cast<float>(TTF_FontHeight(f))});
 }
 
 float SdlFontCache::Width(std::string_view utf8, int pixelSize, bool bold) {
   if (utf8.empty()) return 0;
+  pixelSize = std::clamp(pixelSize, 1, kMaxPixelSize);
+  key_ = std::to_string(pixelSize);
+  key_ += bold ? 'b' : 'r';
+  key_ += '|';
+  key_ += utf8;
+  if (auto it = widths_.find(key_); it != widths_.end()) return it->second;
   TTF_Font* f = Font(pixelSize, bold);
   if (!f) return ApproxTextMeasurer::Instance().Width(utf8, pixelSize, bold);
-  buffer_.assign(utf8);
+  // TTF_SizeUTF8 wants a terminated string: the text is the key's tail.
+  const char* text = key_.c_str() + (key_.size() - utf8.size());
   int w = 0, h = 0;
-  if (TTF_SizeUTF8(f, buffer_.c_str(), &w, &h) != 0) return ApproxTextMeasurer::Instance().Width(utf8, pixelSize, bold);
+  if (TTF_SizeUTF8(f, text, &w, &h) != 0) return ApproxTextMeasurer::Instance().Width(utf8, pixelSize, bold);
+  if (widths_.size() >= kMaxWidths) widths_.clear();
+  widths_.emplace(key_, static_cast<float>(w));
   return static_cast<float>(w);
 }
 
 float SdlFontCache::LineSkip(int pixelSize, bool bold) {
-  TTF_Font* f = Font(pixelSize, bold);
-  return f ? static_cast<float>(TTF_FontLineSkip(f)) : ApproxTextMeasurer::Instance().LineSkip(pixelSize, bold);
+  const LineMetrics* m = Metrics(pixelSize, bold);
+  return m ? m->lineSkip : ApproxTextMeasurer::Instance().LineSkip(pixelSize, bold);
 }
 
 float SdlFontCache::LineHeight(int pixelSize, bool bold) {
-  TTF_Font* f = Font(pixelSize, bold);
-  return f ? static_cast<float>(TTF_FontHeight(f)) : ApproxTextMeasurer::Instance().LineHeight(pixelSize, bold);
+  const LineMetrics* m = Metrics(pixelSize, bold);
+  return m ? m->lineHeight : ApproxTextMeasurer::Instance().LineHeight(pixelSize, bold);
 }
 
 }  // namespace bd::engine

@@ -24,7 +24,7 @@ std::unique_ptr<SdlOffscreenRenderer> SdlOffscreenRenderer::Create(int width, in
     if (error) *error = SDL_GetError();
     return nullptr;
   }
-  r->drawer_ = std::make_unique<SdlRenderer>(r->renderer_);
+  r->drawer_ = std::make_unique<SdlRenderer>(r->renderer_, r->surface_->format->format);
   return r;
 }
 
@@ -34,6 +34,8 @@ SdlOffscreenRenderer::~SdlOffscreenRenderer() {
   if (surface_) SDL_FreeSurface(surface_);
   if (acquired_) SdlRuntime::Release(false);
 }
+
+void SdlOffscreenRenderer::ReleaseUnseenAfterNextFrame() { drawer_->ReleaseUnseenAfterNextFrame(); }
 
 void SdlOffscreenRenderer::Draw(const DrawList& frame) {
   drawer_->Render(frame, width_, height_);

@@ -20,6 +20,7 @@ class SdlOffscreenRenderer : public Renderer {
 
   void Draw(const DrawList& frame) override;
   bool SaveScreenshot(const std::string& path) override;
+  void ReleaseUnseenAfterNextFrame() override;
   int outputWidth() const override { return width_; }
   int outputHeight() const override { return height_; }
   // A pixel of the last drawn frame as 0xRRGGBB (tests).

@@ -39,7 +39,26 @@ std::string TextKey(const std::string& text, int size, bool bold) {
 
 }  // namespace
 
-SdlRenderer::SdlRenderer(SDL_Renderer* renderer) : renderer_(renderer) {}
+SdlRenderer::SdlRenderer(SDL_Renderer* renderer, uint32_t targetFormat) : renderer_(renderer) {
+  // Only the software renderer draws with SDL's surface blitters; GPU renderers keep RGBA.
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer_, &info) != 0 || !(info.flags & SDL_RENDERER_SOFTWARE)) return;
+  if (targetFormat == SDL_PIXELFORMAT_UNKNOWN)
+    if (SDL_Window* window = SDL_RenderGetWindow(renderer_)) targetFormat = SDL_GetWindowPixelFormat(window);
+  // A 32-bit format without alpha, as windows and our offscreen surface have; others keep RGBA.
+  if (SDL_BYTESPERPIXEL(targetFormat) == 4 && !SDL_ISPIXELFORMAT_ALPHA(targetFormat) && !SDL_ISPIXELFORMAT_INDEXED(targetFormat) &&
+      !SDL_ISPIXELFORMAT_FOURCC(targetFormat) && SDL_PIXELTYPE(targetFormat) == SDL_PIXELTYPE_PACKED32 &&
+      SDL_PIXELLAYOUT(targetFormat) == SDL_PACKEDLAYOUT_8888)
+    targetFormat_ = targetFormat;
+}
+
+uint32_t SdlRenderer::PictureTextureFormat(const Picture& picture) const {
+  auto it = pictures_.find(picture.id());
+  if (it == pictures_.end()) return SDL_PIXELFORMAT_UNKNOWN;
+  uint32_t format = SDL_PIXELFORMAT_UNKNOWN;
+  SDL_QueryTexture(it->second.texture, &format, nullptr, nullptr, nullptr);
+  return format;
+}
 
 SdlRenderer::~SdlRenderer() {
   for (auto& [id, t] : pictures_) SDL_DestroyTexture(t.texture);
@@ -63,14 +82,12 @@ SdlRenderer::PictureTexture* SdlRenderer::TextureOf(const PicturePtr& picture, f
     pictures_.erase(it);
   }
   const int w = (picture->width() + shrink - 1) / shrink, h = (picture->height() + shrink - 1) / shrink;
-  SDL_Texture* tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
-  if (!tex) {
-    Log::Write(LogLevel::Error, std::string("texture not created: ") + SDL_GetError());
-    return nullptr;
-  }
-  if (shrink == 1) {
-    SDL_UpdateTexture(tex, nullptr, picture->bytes(), picture->width() * 4);
-  } else {
+  bool opaque = true;
+  const Picture::Pixel* px = picture->data();
+  for (size_t i = 0, n = static_cast<size_t>(picture->width()) * picture->height(); i < n && opaque; ++i) opaque = px[i].a == 255;
+  const void* pixels = picture->bytes();
+  int pitch = picture->width() * 4;
+  if (shrink > 1) {
     // Each texture pixel is the mean of its block of picture pixels (edges bled, so plain means
     // of straight colours keep the outlines clean).
     scratch_.assign(static_cast<size_t>(w) * h * 4, 0);
@@ -87,14 +104,39 @@ SdlRenderer::PictureTexture* SdlRenderer::TextureOf(const PicturePtr& picture, f
         uint8_t* out = &scratch_[(static_cast<size_t>(y) * w + x) * 4];
         for (int c = 0; c < 4; ++c) out[c] = static_cast<uint8_t>((sum[c] + n / 2) / n);
       }
-    SDL_UpdateTexture(tex, nullptr, scratch_.data(), w * 4);
-    std::vector<uint8_t>().swap(scratch_);
+    pixels = scratch_.data();
+    pitch = w * 4;
+  }
+  // On the software renderer a scaled copy whose format differs from the target's, or that
+  // blends, goes through a temporary as big as where it is drawn (2 MB for a full window).
+  // Opaque pictures therefore take the target's own format, which scales straight into it;
+  // the others take the one SDL blends fastest onto it. (About 1 MB off a match's peak.)
+  uint32_t format = SDL_PIXELFORMAT_RGBA32;
+  if (targetFormat_ != SDL_PIXELFORMAT_UNKNOWN) format = opaque ? targetFormat_ : static_cast<uint32_t>(SDL_PIXELFORMAT_ARGB8888);
+  SDL_Texture* tex = nullptr;
+  if (format == SDL_PIXELFORMAT_RGBA32) {
+    tex = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STATIC, w, h);
+    if (tex) SDL_UpdateTexture(tex, nullptr, pixels, pitch);
+  } else {
+    // A streaming texture of the software renderer is its surface: converted in place, no copy.
+    tex = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, w, h);
+    void* dst = nullptr;
+    int dstPitch = 0;
+    if (tex && SDL_LockTexture(tex, nullptr, &dst, &dstPitch) == 0) {
+      SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGBA32, pixels, pitch, format, dst, dstPitch);
+      SDL_UnlockTexture(tex);
+    } else if (tex) {
+      SDL_DestroyTexture(tex);
+      tex = nullptr;
+    }
+  }
+  if (shrink > 1) std::vector<uint8_t>().swap(scratch_);
+  if (!tex) {
+    Log::Write(LogLevel::Error, std::string("texture not created: ") + SDL_GetError());
+    return nullptr;
   }
   SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
-  bool opaque = true;
-  const Picture::Pixel* px = picture->data();
-  for (size_t i = 0, n = static_cast<size_t>(picture->width()) * picture->height(); i < n && opaque; ++i) opaque = px[i].a == 255;
   // The texture is the copy that is drawn; a picture that can paint itself again need not keep its own.
   picture->ReleasePixels();
   return &(pictures_[picture->id()] = {tex, picture, frame_, opaque, w, h, shrink});
@@ -148,6 +190,24 @@ void SdlRenderer::Evict() {
     SDL_DestroyTexture(oldest->second.texture);
     texts_.erase(oldest);
   }
+}
+
+void SdlRenderer::ReleaseUnseen() {
+  // Pictures that cannot paint themselves again keep their texture: it is their only copy.
+  for (auto it = pictures_.begin(); it != pictures_.end();)
+    if (auto picture = it->second.picture.lock(); !picture || (picture->repaintable() && it->second.lastUse != frame_)) {
+      SDL_DestroyTexture(it->second.texture);
+      it = pictures_.erase(it);
+    } else {
+      ++it;
+    }
+  for (auto it = texts_.begin(); it != texts_.end();)
+    if (it->second.lastUse != frame_) {
+      SDL_DestroyTexture(it->second.texture);
+      it = texts_.erase(it);
+    } else {
+      ++it;
+    }
 }
 
 void SdlRenderer::DrawQuad(SDL_Texture* tex, int texW, int texH, const Vec2 c[4], float u0, float v0, float u1, float v1, Color col) {
@@ -281,6 +341,10 @@ void SdlRenderer::Render(const DrawList& frame, int outputWidth, int outputHeigh
   }
   SDL_RenderSetClipRect(renderer_, nullptr);
   SDL_RenderSetScale(renderer_, 1, 1);
+  if (releaseUnseen_) {
+    releaseUnseen_ = false;
+    ReleaseUnseen();
+  }
   if (frame_ % kEvictEvery == 0) Evict();
 }
 

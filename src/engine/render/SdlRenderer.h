@@ -19,7 +19,9 @@ namespace bd::engine {
 // everything else as triangles, and clips with the renderer's clip rectangle.
 class SdlRenderer {
  public:
-  explicit SdlRenderer(SDL_Renderer* renderer);  // not owned
+  // `renderer` is not owned. `targetFormat`: the SDL pixel format of what it draws on, when
+  // known (else the window's is taken).
+  explicit SdlRenderer(SDL_Renderer* renderer, uint32_t targetFormat = 0);
   ~SdlRenderer();
   SdlRenderer(const SdlRenderer&) = delete;
   SdlRenderer& operator=(const SdlRenderer&) = delete;
@@ -29,6 +31,13 @@ class SdlRenderer {
 
   size_t pictureTextureCount() const { return pictures_.size(); }
   size_t textTextureCount() const { return texts_.size(); }
+  // After the next frame, drops the textures that frame did not use (a new screen came, and
+  // the last one's would otherwise stay until they age out).
+  void ReleaseUnseenAfterNextFrame() { releaseUnseen_ = true; }
+  // Whether a picture has a texture now.
+  bool HasTextureOf(const Picture& picture) const { return PictureTextureFormat(picture) != 0; }
+  // The SDL pixel format of a picture's texture now; 0 when it has none.
+  uint32_t PictureTextureFormat(const Picture& picture) const;
 
  private:
   struct PictureTexture {
@@ -49,6 +58,7 @@ class SdlRenderer {
   const TextTexture* TextureOf(const std::string& text, int pixelSize, bool bold);
   void DrawQuad(SDL_Texture* tex, int texW, int texH, const Vec2 corners[4], float u0, float v0, float u1, float v1, Color c);
   void Evict();
+  void ReleaseUnseen();
 
   SDL_Renderer* renderer_;
   std::unordered_map<uint64_t, PictureTexture> pictures_;
@@ -56,6 +66,9 @@ class SdlRenderer {
   std::vector<uint8_t> scratch_;
   uint64_t frame_ = 0;
   bool warnedNoFonts_ = false;
+  bool releaseUnseen_ = false;
+  // The pixel format drawn on, when the software renderer draws: opaque pictures take it.
+  uint32_t targetFormat_ = 0;
 };
 
 }  // namespace bd::engine

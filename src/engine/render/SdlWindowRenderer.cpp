@@ -96,6 +96,8 @@ void SdlWindowRenderer::Draw(const DrawList& frame) {
   last_ = &frame;
 }
 
+void SdlWindowRenderer::ReleaseUnseenAfterNextFrame() { drawer_->ReleaseUnseenAfterNextFrame(); }
+
 bool SdlWindowRenderer::SaveScreenshot(const std::string& path) {
   if (!last_) return false;
   std::string error;

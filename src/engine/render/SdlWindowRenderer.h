@@ -21,6 +21,7 @@ class SdlWindowRenderer : public Renderer {
   void Draw(const DrawList& frame) override;
   // Draws the last frame again offscreen at the window's size and writes that.
   bool SaveScreenshot(const std::string& path) override;
+  void ReleaseUnseenAfterNextFrame() override;
   int outputWidth() const override;
   int outputHeight() const override;
   // Output pixels per window coordinate (above 1 on high-density displays).
