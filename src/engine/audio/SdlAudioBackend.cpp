@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/platform/Log.h"
@@ -33,6 +35,62 @@ std::vector<float> Resample(const AudioClip& clip, float pitch) {
   }
   return out;
 }
+
+// SDL_mixer and the codec and synthesiser libraries it pulls in (some 3.5 MB resident) are loaded
+// only when a sound device is really opened; headless and muted runs never map them.
+struct MixerLib {
+  int (*OpenAudio)(int, Uint16, int, int) = nullptr;
+  int (*QuerySpec)(int*, Uint16*, int*) = nullptr;
+  int (*AllocateChannels)(int) = nullptr;
+  Mix_Chunk* (*QuickLoad_RAW)(Uint8*, Uint32) = nullptr;
+  void (*FreeChunk)(Mix_Chunk*) = nullptr;
+  int (*PlayChannel)(int, Mix_Chunk*, int) = nullptr;
+  int (*Volume)(int, int) = nullptr;
+  int (*HaltChannel)(int) = nullptr;
+  int (*Playing)(int) = nullptr;
+  Mix_Chunk* (*GetChunk)(int) = nullptr;
+  void (*CloseAudio)() = nullptr;
+  std::string error;
+
+  // Loaded once, kept for the life of the process; null (with `error` set) when it cannot be.
+  static const MixerLib* Get(std::string* error) {
+    static const MixerLib lib = Load();
+    if (lib.error.empty()) return &lib;
+    if (error) *error = lib.error;
+    return nullptr;
+  }
+
+ private:
+  static MixerLib Load() {
+    MixerLib m;
+    void* handle = SDL_LoadObject("libSDL2_mixer-2.0.so.0");
+    if (!handle) {
+      m.error = SDL_GetError();
+      return m;
+    }
+    bool ok = true;
+    auto bind = [&](auto& fn, const char* name) {
+      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(SDL_LoadFunction(handle, name));
+      ok = ok && fn != nullptr;
+    };
+    bind(m.OpenAudio, "Mix_OpenAudio");
+    bind(m.QuerySpec, "Mix_QuerySpec");
+    bind(m.AllocateChannels, "Mix_AllocateChannels");
+    bind(m.QuickLoad_RAW, "Mix_QuickLoad_RAW");
+    bind(m.FreeChunk, "Mix_FreeChunk");
+    bind(m.PlayChannel, "Mix_PlayChannel");
+    bind(m.Volume, "Mix_Volume");
+    bind(m.HaltChannel, "Mix_HaltChannel");
+    bind(m.Playing, "Mix_Playing");
+    bind(m.GetChunk, "Mix_GetChunk");
+    bind(m.CloseAudio, "Mix_CloseAudio");
+    if (!ok) m.error = "libSDL2_mixer lacks a function this build uses";
+    return m;
+  }
+};
+
+// Only reached once Open has loaded the library.
+const MixerLib& Mixer() { return *MixerLib::Get(nullptr); }
 
 }  // namespace
 
@@ -64,10 +122,10 @@ struct SdlAudioBackend::Impl {
 
   ~Impl() {
     if (mixerOpen) {
-      Mix_HaltChannel(-1);
-      for (auto& [key, c] : chunks) Mix_FreeChunk(c.chunk);
+      Mixer().HaltChannel(-1);
+      for (auto& [key, c] : chunks) Mixer().FreeChunk(c.chunk);
       chunks.clear();
-      Mix_CloseAudio();
+      Mixer().CloseAudio();
     }
     if (ownsSubsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
@@ -100,7 +158,7 @@ struct SdlAudioBackend::Impl {
       }
       outBytes = static_cast<size_t>(cvt.len_cvt);
     }
-    c.chunk = Mix_QuickLoad_RAW(c.buffer.data(), static_cast<Uint32>(outBytes));
+    c.chunk = Mixer().QuickLoad_RAW(c.buffer.data(), static_cast<Uint32>(outBytes));
     if (!c.chunk) return nullptr;
     return chunks.emplace(key, std::move(c)).first->second.chunk;
   }
@@ -120,8 +178,8 @@ struct SdlAudioBackend::Impl {
         continue;
       }
       Mix_Chunk* chunk = ChunkFor(*v.waiting, v.pitch);
-      if (!chunk || Mix_PlayChannel(v.channel, chunk, v.loop ? -1 : 0) < 0) {
-        Mix_HaltChannel(v.channel);
+      if (!chunk || Mixer().PlayChannel(v.channel, chunk, v.loop ? -1 : 0) < 0) {
+        Mixer().HaltChannel(v.channel);
         channelOwner[static_cast<size_t>(v.channel)] = 0;
         it = voices.erase(it);
         continue;
@@ -146,13 +204,23 @@ std::unique_ptr<AudioBackend> SdlAudioBackend::Open(int channels) {
     }
     impl->ownsSubsystem = true;
   }
-  if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
-    Log::Write(LogLevel::Warning, std::string("audio: no audio device (") + Mix_GetError() + "), sound is off");
+  // No output device listed (-1 means the driver cannot list them, so a default one may still work).
+  if (SDL_GetNumAudioDevices(0) == 0) {
+    Log::Write(LogLevel::Warning, "audio: no audio device, sound is off");
+    return nullptr;
+  }
+  std::string mixerError;
+  if (!MixerLib::Get(&mixerError)) {
+    Log::Write(LogLevel::Warning, "audio: no SDL_mixer (" + mixerError + "), sound is off");
+    return nullptr;
+  }
+  if (Mixer().OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+    Log::Write(LogLevel::Warning, std::string("audio: no audio device (") + SDL_GetError() + "), sound is off");
     return nullptr;
   }
   impl->mixerOpen = true;
-  Mix_QuerySpec(&impl->frequency, &impl->format, &impl->channels);
-  int n = Mix_AllocateChannels(std::max(1, channels));
+  Mixer().QuerySpec(&impl->frequency, &impl->format, &impl->channels);
+  int n = Mixer().AllocateChannels(std::max(1, channels));
   impl->channelOwner.assign(static_cast<size_t>(n), 0);
   Log::Write(LogLevel::Info, "audio: device open at " + std::to_string(impl->frequency) + " Hz, " +
                                  std::to_string(impl->channels) + " channels, " + std::to_string(n) + " voices");
@@ -172,13 +240,13 @@ VoiceId SdlAudioBackend::Play(const AudioClipPtr& clip, float volume, float pitc
   Mix_Chunk* chunk = later ? impl_->Silence() : impl_->ChunkFor(*clip, pitch);
   if (!chunk) return 0;
   if (later) clip->Prepare();
-  int ch = Mix_PlayChannel(-1, chunk, later || loop ? -1 : 0);
+  int ch = Mixer().PlayChannel(-1, chunk, later || loop ? -1 : 0);
   if (ch < 0) {
     if (!impl_->warnedBusy) Log::Write(LogLevel::Warning, "audio: every voice is busy, a sound was dropped");
     impl_->warnedBusy = true;
     return 0;
   }
-  Mix_Volume(ch, static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
+  Mixer().Volume(ch, static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
   VoiceId id = impl_->next++;
   if (static_cast<size_t>(ch) >= impl_->channelOwner.size()) impl_->channelOwner.resize(static_cast<size_t>(ch) + 1, 0);
   impl_->channelOwner[static_cast<size_t>(ch)] = id;
@@ -190,7 +258,7 @@ void SdlAudioBackend::Stop(VoiceId voice) {
   auto it = impl_->voices.find(voice);
   if (it == impl_->voices.end()) return;
   if (impl_->Owns(voice, it->second)) {
-    Mix_HaltChannel(it->second.channel);
+    Mixer().HaltChannel(it->second.channel);
     impl_->channelOwner[static_cast<size_t>(it->second.channel)] = 0;
   }
   impl_->voices.erase(it);
@@ -199,17 +267,17 @@ void SdlAudioBackend::Stop(VoiceId voice) {
 bool SdlAudioBackend::IsPlaying(VoiceId voice) const {
   auto it = impl_->voices.find(voice);
   if (it == impl_->voices.end() || !impl_->Owns(voice, it->second)) return false;
-  return Mix_Playing(it->second.channel) && Mix_GetChunk(it->second.channel) == it->second.chunk;
+  return Mixer().Playing(it->second.channel) && Mixer().GetChunk(it->second.channel) == it->second.chunk;
 }
 
 void SdlAudioBackend::SetVolume(VoiceId voice, float volume) {
   auto it = impl_->voices.find(voice);
   if (it == impl_->voices.end() || !impl_->Owns(voice, it->second)) return;
-  Mix_Volume(it->second.channel, static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
+  Mixer().Volume(it->second.channel, static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
 }
 
 void SdlAudioBackend::StopAll() {
-  Mix_HaltChannel(-1);
+  Mixer().HaltChannel(-1);
   impl_->voices.clear();
   std::fill(impl_->channelOwner.begin(), impl_->channelOwner.end(), 0);
 }
