@@ -2,6 +2,7 @@
 // client talking to a recording server, the bar following the three replies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -80,7 +81,11 @@ TEST_F(StartupChainTest, VersionCheckLoginAndConfigurationFillTheBarAndOpenTheHo
   ASSERT_GE(paths.size(), 3u);
   EXPECT_EQ(paths[0], "/api/upgrade/check");
   EXPECT_EQ(paths[1], "/api/user/guest");
-  EXPECT_EQ(paths[2], "/api/configs");
+  // The login reply sends the configuration and the records together on two connections, so the
+  // server may see them in either order.
+  std::vector<std::string> afterLogin(paths.begin() + 2, paths.end());
+  EXPECT_NE(std::find(afterLogin.begin(), afterLogin.end(), "/api/configs"), afterLogin.end());
+  EXPECT_NE(std::find(afterLogin.begin(), afterLogin.end(), "/api/game/history"), afterLogin.end());
   EXPECT_EQ(eng.Scenes().ActiveScene()->name(), "HomeScene");
   ASSERT_NE(APIManager::Instance, nullptr);  // the client survived the scene change
   EXPECT_EQ(APIManager::Instance->PlayerData().PlayerID(), 7);
