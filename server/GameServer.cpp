@@ -103,7 +103,7 @@ void GameServer::Stop() {
   if (!parts_) return;
   parts_->matches.Stop();
   parts_->payments.Stop();
-  parts_->http.stop();
+  parts_->http.Shutdown();
   if (listener_.joinable()) listener_.join();
   parts_->executor.Stop();
   {

@@ -1,5 +1,8 @@
 #include "http/ApiRouter.h"
 
+#include <cstdio>
+#include <optional>
+
 #include "accounts/TokenStore.h"
 #include "db/DatabaseError.h"
 #include "http/ApiCode.h"
@@ -125,13 +128,9 @@ std::string ApiRouter::Answer(const httplib::Request& req, const std::string& me
     }
 
     // Same operation, same signature: the client's retry of a lost reply. It gets the first reply.
-    const std::string replayKey = method + " " + path + " " + signature;
+    const std::string replayKey = ReplayKey(stamp, method, path, signature);
     return executor_.Run([&](DbExecutor::Tx& tx) -> std::string {
-      {
-        auto q = db_.Prepare("SELECT body FROM replies WHERE key = ?1");
-        q->Bind(1, replayKey);
-        if (q->Step()) return q->Text(0);
-      }
+      if (std::optional<std::string> stored = StoredReply(replayKey, method, path, signature)) return *stored;
       if (endpoint.auth && !endpoint.prepare) {
         const std::optional<int64_t> user = TokenStore::Lookup(db_, token, now);
         // Not an answer to the operation, so not kept for replays.
@@ -230,6 +229,43 @@ std::string ApiRouter::BaseUrlFor(const httplib::Request& req) const {
   return "http://" + host;
 }
 
+std::string ApiRouter::ReplayKey(int64_t stamp, const std::string& method, const std::string& path,
+                                 const std::string& signature) {
+  // Led by the request's own time stamp, so that new keys land at the end of the index (one run
+  // per client time zone) instead of on a random page each: the random page was most of the cost
+  // of storing a reply. Fixed width keeps text order equal to time order.
+  char lead[24];
+  std::snprintf(lead, sizeof lead, "%012lld ", static_cast<long long>(stamp));
+  std::string key = lead;
+  key += method;
+  key += ' ';
+  key += path;
+  key += ' ';
+  key += signature;
+  return key;
+}
+
+std::optional<std::string> ApiRouter::StoredReply(const std::string& key, const std::string& method,
+                                                  const std::string& path, const std::string& signature) {
+  {
+    auto q = db_.Prepare("SELECT body FROM replies WHERE key = ?1");
+    q->Bind(1, key);
+    if (q->Step()) return q->Text(0);
+  }
+  // Replies stored before keys carried the time stamp start with the method, after every digit.
+  // They are looked up too until the last of them has been pruned.
+  if (!legacyChecked_) {
+    auto q = db_.Prepare("SELECT 1 FROM replies WHERE key >= 'A' LIMIT 1");
+    legacyKeys_ = q->Step();
+    legacyChecked_ = true;
+  }
+  if (!legacyKeys_) return std::nullopt;
+  auto q = db_.Prepare("SELECT body FROM replies WHERE key = ?1");
+  q->Bind(1, method + " " + path + " " + signature);
+  if (q->Step()) return q->Text(0);
+  return std::nullopt;
+}
+
 void ApiRouter::PruneReplies(int64_t now) {
   // A retry can only pass the time-stamp check while its stamp is inside the window, so a
   // stored reply older than twice the window can never be asked for again. Caller holds the lock.
@@ -239,6 +275,7 @@ void ApiRouter::PruneReplies(int64_t now) {
         "DELETE FROM replies WHERE id < COALESCE((SELECT id FROM replies WHERE created_at >= ?1 ORDER BY id LIMIT 1), "
         "(SELECT MAX(id) + 1 FROM replies))");
     q->Bind(1, now - 2 * config_.timestampWindowSeconds - 600).Run();
+    legacyChecked_ = false;
     TokenStore::PruneExpired(db_, now);
   } catch (const DatabaseError& e) {
     ServerLog::Warn(std::string("pruning stored replies failed: ") + e.what());

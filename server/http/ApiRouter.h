@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -45,6 +46,11 @@ class ApiRouter {
   std::map<std::string, std::string> ParseParams(const httplib::Request& req, const std::string& method) const;
   void CheckParams(const std::map<std::string, std::string>& params) const;
   std::string BaseUrlFor(const httplib::Request& req) const;
+  static std::string ReplayKey(int64_t stamp, const std::string& method, const std::string& path,
+                               const std::string& signature);
+  // The reply first given to this request, if any; caller holds the database lock.
+  std::optional<std::string> StoredReply(const std::string& key, const std::string& method, const std::string& path,
+                                         const std::string& signature);
   // Every so many stored replies; caller holds the database lock.
   void PruneReplies(int64_t now);
 
@@ -54,6 +60,9 @@ class ApiRouter {
   std::function<int64_t()> clock_;
   std::unordered_map<std::string, Endpoint> endpoints_;
   std::atomic<uint64_t> storedReplies_{0};
+  // Whether replies stored under the older key form remain; only touched under the database lock.
+  bool legacyChecked_ = false;
+  bool legacyKeys_ = false;
 };
 
 }  // namespace bd::server

@@ -1,13 +1,65 @@
 #include "http/HttpServer.h"
 
+#include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+
+#include "http/ConnectionStream.h"
 
 namespace bd::server {
+namespace {
+
+void SetTimeout(socket_t sock, int option, time_t sec, time_t usec) {
+  timeval tv{};
+  tv.tv_sec = sec;
+  tv.tv_usec = static_cast<suseconds_t>(usec);
+  setsockopt(sock, SOL_SOCKET, option, &tv, sizeof tv);
+}
+
+}  // namespace
+
+HttpServer::HttpServer() : stopFd_(::eventfd(0, EFD_CLOEXEC)) {}
+
+HttpServer::~HttpServer() {
+  Shutdown();
+  if (stopFd_ >= 0) ::close(stopFd_);
+}
 
 bool HttpServer::WidenBacklog() {
   const socket_t sock = svr_sock_;
   // listen() on a listening socket only changes its backlog.
   return sock != INVALID_SOCKET && ::listen(sock, SOMAXCONN) == 0;
+}
+
+void HttpServer::Shutdown() {
+  if (stopFd_ >= 0) {
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(stopFd_, &one, sizeof one);
+  }
+  stop();
+}
+
+bool HttpServer::process_and_close_socket(socket_t sock) {
+  // A send that cannot go on within the write time-out fails instead of blocking the thread.
+  SetTimeout(sock, SO_SNDTIMEO, write_timeout_sec_, write_timeout_usec_);
+  const auto readTimeout = std::chrono::seconds(read_timeout_sec_) + std::chrono::microseconds(read_timeout_usec_);
+  ConnectionStream strm(sock, readTimeout, stopFd_);
+  const auto idleTimeout = std::chrono::seconds(keep_alive_timeout_sec_);
+  bool ok = true;
+  for (size_t left = keep_alive_max_count_; left > 0 && svr_sock_ != INVALID_SOCKET; --left) {
+    if (!strm.WaitForRequest(idleTimeout)) break;
+    bool closed = false;
+    ok = process_request(strm, left == 1, closed, nullptr);
+    if (!strm.Flush()) ok = false;
+    if (!ok || closed) break;
+  }
+  ::shutdown(sock, SHUT_RDWR);
+  ::close(sock);
+  return ok;
 }
 
 }  // namespace bd::server

@@ -1,0 +1,54 @@
+#pragma once
+#include <chrono>
+#include <string>
+
+#include "http/HttpLib.h"
+
+namespace bd::server {
+
+// One accepted keep-alive connection as cpp-httplib's request parser sees it, made for many
+// small requests: reads come from a buffer filled by one recv when it runs dry, and a response
+// is gathered and leaves in one send once the request is answered (the library writes the status
+// line, the headers and the body separately, each a segment and a wake-up of the peer of its
+// own). The addresses are read once per connection, not once per request.
+class ConnectionStream final : public httplib::Stream {
+ public:
+  // `stopFd` turns readable when the server stops; every wait ends then.
+  ConnectionStream(socket_t sock, std::chrono::microseconds readTimeout, int stopFd);
+
+  bool is_readable() const override;
+  bool is_writable() const override;
+  // Waits at most the read time-out; output gathered so far leaves first, since the peer may be
+  // waiting for it ("100 Continue") before it sends more.
+  ssize_t read(char* ptr, size_t size) override;
+  // Gathered until Flush (or until the gathered part is large).
+  ssize_t write(const char* ptr, size_t size) override;
+  void get_remote_ip_and_port(std::string& ip, int& port) const override;
+  void get_local_ip_and_port(std::string& ip, int& port) const override;
+  socket_t socket() const override { return sock_; }
+
+  // Sends what was gathered; false once the connection failed.
+  bool Flush();
+  // Waits for the first byte of the next request; false on time-out, close, error or stop.
+  bool WaitForRequest(std::chrono::milliseconds timeout);
+
+ private:
+  // 1: readable, 0: time-out, -1: error or stop.
+  int WaitReadable(std::chrono::milliseconds timeout) const;
+  bool Fill(std::chrono::milliseconds timeout);
+
+  socket_t sock_;
+  std::chrono::milliseconds readTimeout_;
+  int stopFd_;
+  bool failed_ = false;
+  std::string out_;
+  char in_[16384];
+  size_t inBegin_ = 0;
+  size_t inEnd_ = 0;
+  std::string remoteIp_;
+  int remotePort_ = 0;
+  mutable std::string localIp_;
+  mutable int localPort_ = -1;
+};
+
+}  // namespace bd::server
