@@ -43,6 +43,8 @@ class Database {
    private:
     Statement* s_;
   };
+  // Statements are cached by the address of `sql`: pass a literal or other text that lives as
+  // long as this database and is never reused for another statement.
   Query Prepare(const char* sql);
 
   // A connection of its own, lent to one thread at a time, for reads outside the writer's lock.

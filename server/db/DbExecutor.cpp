@@ -34,16 +34,26 @@ void DbExecutor::Stop() {
 }
 
 std::string DbExecutor::Run(const Job& job) {
+  static thread_local std::binary_semaphore done{0};
   Pending pending;
   pending.job = &job;
-  std::future<void> done = pending.done.get_future();
+  pending.done = &done;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!running_ || stopping_) throw DatabaseError("the server is stopping");
     queue_.push_back(&pending);
   }
   wake_.notify_one();
-  done.wait();
+  done.acquire();
+  // The database thread wakes only the first caller of a batch, who wakes the rest: each wake-up
+  // can cost the waking thread its core, and the database thread is the one every request waits for.
+  if (pending.leads) {
+    for (Pending* p = pending.next; p != nullptr;) {
+      Pending* following = p->next;  // read first: once woken, p may be gone
+      p->done->release();
+      p = following;
+    }
+  }
   if (pending.error) std::rethrow_exception(pending.error);
   return std::move(pending.result);
 }
@@ -96,7 +106,12 @@ void DbExecutor::Loop() {
         }
       }
     }
-    for (Pending* p : batch) p->done.set_value();
+    // Every result is in place before the first caller wakes; past that, a record may be gone.
+    for (size_t i = 0; i + 1 < batch.size(); ++i) batch[i]->next = batch[i + 1];
+    if (!batch.empty()) {
+      batch.front()->leads = true;
+      batch.front()->done->release();
+    }
     batch.clear();
     // After the answers, so no caller waits for it.
     if (db_.WalFrames() >= db_.RestartLogFrames()) {

@@ -3,8 +3,8 @@
 #include <deque>
 #include <exception>
 #include <functional>
-#include <future>
 #include <mutex>
+#include <semaphore>
 #include <string>
 #include <thread>
 
@@ -47,7 +47,11 @@ class DbExecutor {
     const Job* job = nullptr;
     std::string result;
     std::exception_ptr error;
-    std::promise<void> done;
+    // The waiting thread's own; it outlives the wait, unlike this record.
+    std::binary_semaphore* done = nullptr;
+    // The rest of the batch, for the first caller, who wakes them; see Run.
+    Pending* next = nullptr;
+    bool leads = false;
   };
   void Loop();
 
