@@ -1,5 +1,6 @@
 #include "http/HttpServer.h"
 
+#include <sched.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -44,6 +45,15 @@ void HttpServer::Shutdown() {
 }
 
 bool HttpServer::process_and_close_socket(socket_t sock) {
+  // Connection threads run as batch threads: fairly shared, but a woken one does not preempt the
+  // thread running on its core. That thread is often the database thread, which every request
+  // waits for; taking its core on each wake-up cost about 5% of the throughput. Where the policy
+  // cannot be set, the thread simply stays as it is.
+  static thread_local const bool batch = [] {
+    sched_param param{};
+    return sched_setscheduler(0, SCHED_BATCH, &param) == 0;
+  }();
+  (void)batch;
   // A send that cannot go on within the write time-out fails instead of blocking the thread.
   SetTimeout(sock, SO_SNDTIMEO, write_timeout_sec_, write_timeout_usec_);
   const auto readTimeout = std::chrono::seconds(read_timeout_sec_) + std::chrono::microseconds(read_timeout_usec_);
