@@ -20,12 +20,7 @@ class DbExecutorTest : public ServerFixture {
  protected:
   void SetUp() override {
     ServerFixture::SetUp();
-    std::string error;
-    ASSERT_TRUE(db_.Open(DbPath(), &error)) << error;
-    {
-      auto lock = db_.Lock();
-      db_.Exec("CREATE TABLE rows (id INTEGER PRIMARY KEY, caller INTEGER NOT NULL, n INTEGER NOT NULL)");
-    }
+    OpenScratchDatabase(db_, "CREATE TABLE rows (id INTEGER PRIMARY KEY, caller INTEGER NOT NULL, n INTEGER NOT NULL)");
     executor_.Start();
   }
   void TearDown() override {

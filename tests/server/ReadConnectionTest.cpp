@@ -17,11 +17,7 @@ class ReadConnection : public ServerFixture {
  protected:
   void SetUp() override {
     ServerFixture::SetUp();
-    std::string error;
-    ASSERT_TRUE(db_.Open(DbPath(), &error)) << error;
-    auto lock = db_.Lock();
-    db_.Exec("CREATE TABLE kv (k INTEGER PRIMARY KEY, v TEXT NOT NULL)");
-    db_.Exec("INSERT INTO kv VALUES (1, 'first')");
+    OpenScratchDatabase(db_, "CREATE TABLE kv (k INTEGER PRIMARY KEY, v TEXT NOT NULL); INSERT INTO kv VALUES (1, 'first');");
   }
   void TearDown() override {
     db_.Close();

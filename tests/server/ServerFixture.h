@@ -9,6 +9,7 @@
 
 #include "ApiTestClient.h"
 #include "GameServer.h"
+#include "db/Database.h"
 
 namespace bd::server::test {
 
@@ -62,6 +63,13 @@ class ServerFixture : public ::testing::Test {
     return ApiTestClient(server_->Port(), kAuthKey, [this] { return Now(); }, udid);
   }
   std::string DbPath() const { return (dir_ / "server.db").string(); }
+  // Opens `db` on this test's file, without the server, and runs `sql` on it.
+  void OpenScratchDatabase(Database& db, const char* sql) {
+    std::string error;
+    ASSERT_TRUE(db.Open(DbPath(), &error)) << error;
+    auto lock = db.Lock();
+    db.Exec(sql);
+  }
   int Port() const { return server_->Port(); }
 
   std::unique_ptr<GameServer> server_;
