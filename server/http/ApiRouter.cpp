@@ -247,11 +247,13 @@ std::string ApiRouter::ReplayKey(int64_t stamp, const std::string& method, const
 
 std::optional<std::string> ApiRouter::StoredReply(const std::string& key, const std::string& method,
                                                   const std::string& path, const std::string& signature) {
-  {
+  auto find = [this](const std::string& k) -> std::optional<std::string> {
     auto q = db_.Prepare("SELECT body FROM replies WHERE key = ?1");
-    q->Bind(1, key);
+    q->Bind(1, k);
     if (q->Step()) return q->Text(0);
-  }
+    return std::nullopt;
+  };
+  if (std::optional<std::string> body = find(key)) return body;
   // Replies stored before keys carried the time stamp start with the method, after every digit.
   // They are looked up too until the last of them has been pruned.
   if (!legacyChecked_) {
@@ -260,10 +262,7 @@ std::optional<std::string> ApiRouter::StoredReply(const std::string& key, const 
     legacyChecked_ = true;
   }
   if (!legacyKeys_) return std::nullopt;
-  auto q = db_.Prepare("SELECT body FROM replies WHERE key = ?1");
-  q->Bind(1, method + " " + path + " " + signature);
-  if (q->Step()) return q->Text(0);
-  return std::nullopt;
+  return find(method + " " + path + " " + signature);
 }
 
 void ApiRouter::PruneReplies(int64_t now) {

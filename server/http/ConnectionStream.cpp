@@ -104,9 +104,7 @@ bool ConnectionStream::Flush() {
   return !failed_;
 }
 
-bool ConnectionStream::WaitForRequest(std::chrono::milliseconds timeout) {
-  return !failed_ && Fill(timeout);
-}
+bool ConnectionStream::WaitForRequest(std::chrono::milliseconds timeout) { return Fill(timeout); }
 
 void ConnectionStream::get_remote_ip_and_port(std::string& ip, int& port) const {
   ip = remoteIp_;

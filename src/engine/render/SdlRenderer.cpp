@@ -167,22 +167,27 @@ const SdlRenderer::TextTexture* SdlRenderer::TextureOf(const std::string& text, 
   return &(texts_[key] = t);
 }
 
-void SdlRenderer::Evict() {
+void SdlRenderer::DropUnseenFor(uint64_t pictureFrames, uint64_t textFrames) {
+  // Pictures that cannot paint themselves again keep their texture: it is their only copy.
   for (auto it = pictures_.begin(); it != pictures_.end();)
     if (auto picture = it->second.picture.lock();
-        !picture || (picture->repaintable() && frame_ - it->second.lastUse > kPictureKeepFrames)) {
+        !picture || (picture->repaintable() && frame_ - it->second.lastUse > pictureFrames)) {
       SDL_DestroyTexture(it->second.texture);
       it = pictures_.erase(it);
     } else {
       ++it;
     }
   for (auto it = texts_.begin(); it != texts_.end();)
-    if (frame_ - it->second.lastUse > kTextKeepFrames) {
+    if (frame_ - it->second.lastUse > textFrames) {
       SDL_DestroyTexture(it->second.texture);
       it = texts_.erase(it);
     } else {
       ++it;
     }
+}
+
+void SdlRenderer::Evict() {
+  DropUnseenFor(kPictureKeepFrames, kTextKeepFrames);
   // Rolling numbers and the like can make many distinct strings: drop the oldest.
   while (texts_.size() > kMaxTextTextures) {
     auto oldest = std::min_element(texts_.begin(), texts_.end(),
@@ -190,24 +195,6 @@ void SdlRenderer::Evict() {
     SDL_DestroyTexture(oldest->second.texture);
     texts_.erase(oldest);
   }
-}
-
-void SdlRenderer::ReleaseUnseen() {
-  // Pictures that cannot paint themselves again keep their texture: it is their only copy.
-  for (auto it = pictures_.begin(); it != pictures_.end();)
-    if (auto picture = it->second.picture.lock(); !picture || (picture->repaintable() && it->second.lastUse != frame_)) {
-      SDL_DestroyTexture(it->second.texture);
-      it = pictures_.erase(it);
-    } else {
-      ++it;
-    }
-  for (auto it = texts_.begin(); it != texts_.end();)
-    if (it->second.lastUse != frame_) {
-      SDL_DestroyTexture(it->second.texture);
-      it = texts_.erase(it);
-    } else {
-      ++it;
-    }
 }
 
 void SdlRenderer::DrawQuad(SDL_Texture* tex, int texW, int texH, const Vec2 c[4], float u0, float v0, float u1, float v1, Color col) {
@@ -343,7 +330,7 @@ void SdlRenderer::Render(const DrawList& frame, int outputWidth, int outputHeigh
   SDL_RenderSetScale(renderer_, 1, 1);
   if (releaseUnseen_) {
     releaseUnseen_ = false;
-    ReleaseUnseen();
+    DropUnseenFor(0, 0);  // all this frame did not draw
   }
   if (frame_ % kEvictEvery == 0) Evict();
 }

@@ -57,8 +57,9 @@ class SdlRenderer {
   PictureTexture* TextureOf(const PicturePtr& picture, float drawnScale = 1);
   const TextTexture* TextureOf(const std::string& text, int pixelSize, bool bold);
   void DrawQuad(SDL_Texture* tex, int texW, int texH, const Vec2 corners[4], float u0, float v0, float u1, float v1, Color c);
+  // Textures unused for more than the given number of frames go (0: all but this frame's).
+  void DropUnseenFor(uint64_t pictureFrames, uint64_t textFrames);
   void Evict();
-  void ReleaseUnseen();
 
   SDL_Renderer* renderer_;
   std::unordered_map<uint64_t, PictureTexture> pictures_;
