@@ -36,7 +36,7 @@ TEST(GameDesignTest, ShippedDataIsCompleteAndClean) {
     EXPECT_TRUE(b.look.face);
   }
   auto check = [](const GameDesign::Wheel& w) {
-    EXPECT_EQ(w.levelKnifeConfig.size(), 3u) << w.name << ": three layouts, so the seed matters";
+    EXPECT_GE(w.levelKnifeConfig.size(), 3u) << w.name << ": several layouts, so the seed matters";
     EXPECT_GE(w.levelHardConfig.size(), 3u) << w.name;
     for (const HardLevel& p : w.levelHardConfig) {
       ASSERT_FALSE(p.rotationConfig.empty());

@@ -81,8 +81,10 @@ TEST_F(MatchFlow, WheelIndicesAreCheckedAgainstTheSeed) {
   const nlohmann::json begun = Begin(a, 2);
   const int seed = begun["info"]["mine"]["seed"];
   const int game = begun["info"]["mine"]["game_id"];
-  const int hard = bd::SeededDraw(0, 3, seed);
-  const int knife = bd::SeededDraw(0, 3, seed);
+  // The first stage's list lengths, as the shipped config gives them.
+  const int programs = 5, layouts = 6;
+  const int hard = bd::SeededDraw(0, programs, seed);
+  const int knife = bd::SeededDraw(0, layouts, seed);
   RawReply good = Call(a, "POST", "game/begin",
                        {{"game_id", std::to_string(game)},
                         {"game_params", "{\"levelHardConfig\":" + std::to_string(hard) + ",\"levelKnifeConfig\":" +
@@ -95,7 +97,7 @@ TEST_F(MatchFlow, WheelIndicesAreCheckedAgainstTheSeed) {
   const int game2 = other["info"]["mine"]["game_id"];
   RawReply bad = Call(a, "POST", "game/begin",
                       {{"game_id", std::to_string(game2)},
-                       {"game_params", "{\"levelHardConfig\":" + std::to_string((bd::SeededDraw(0, 3, seed2) + 1) % 3) +
+                       {"game_params", "{\"levelHardConfig\":" + std::to_string((bd::SeededDraw(0, programs, seed2) + 1) % programs) +
                                            ",\"levelKnifeConfig\":0}"}});
   EXPECT_EQ(bad.Code(), 0) << bad.body;
 
