@@ -142,7 +142,21 @@ CREATE INDEX games_recent_scores ON games(room_id, ended_at, id, score, forfeit)
   WHERE score IS NOT NULL AND forfeit = 0;
 )SQL";
 
-const char* kSteps[] = {kStep1, kStep2};
+// Step 3: every player's skill rating, from the results the server verified. Kept in
+// thousandths (volatility in millionths) so that every back end reads back the same numbers.
+const char* kStep3 = R"SQL(
+CREATE TABLE ratings (
+  user_id INTEGER PRIMARY KEY REFERENCES users(id),
+  rating INTEGER NOT NULL,
+  deviation INTEGER NOT NULL,
+  volatility INTEGER NOT NULL,
+  games INTEGER NOT NULL,
+  updated_at INTEGER NOT NULL
+);
+CREATE INDEX ratings_by_rating ON ratings(rating);
+)SQL";
+
+const char* kSteps[] = {kStep1, kStep2, kStep3};
 
 }  // namespace
 

@@ -1,0 +1,26 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+
+#include "db/Database.h"
+#include "rating/Glicko2.h"
+
+namespace bd::server {
+
+// Every player's rating, kept in the database so that every server instance sees the same one.
+// A player who has never played a rated game has the starting rating.
+class RatingStore {
+ public:
+  static Rating Get(Database& db, int64_t userId);
+  static int64_t GamesRated(Database& db, int64_t userId);
+
+  // Rates one settled duel. `score` is the first player's result (1 win, 0.5 tie, 0 loss);
+  // with no second player the first played the house, which plays at the first player's own
+  // rating, so only the result counts. Both use the ratings from before this duel.
+  static void RecordDuel(Database& db, int64_t userId, std::optional<int64_t> rivalId, double score, int64_t now);
+
+ private:
+  static void Put(Database& db, int64_t userId, const Rating& rating, int64_t now);
+};
+
+}  // namespace bd::server
