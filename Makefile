@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 ARGS ?=
 CI_FLAGS := $(if $(CI),-DBD_WERROR=ON,)
 
-.PHONY: run test deps build-release build-asan bench clean
+.PHONY: run test deps build-release build-asan bench report clean
 
 deps:
 	@bash scripts/install-deps
@@ -26,6 +26,10 @@ test: build-release build-asan
 
 bench: build-release
 	@for b in build/release/bin/bench_*; do echo "== $$b"; $$b; done
+
+# Thousands of headless games by bots of several skills: build/report/index.html.
+report: build-release
+	@build/release/bin/bladeduel --report build/report
 
 clean:
 	rm -rf build

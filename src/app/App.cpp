@@ -104,7 +104,16 @@ bool App::Init() {
   // Started straight in the game scene: practice games (see --seed, --games).
   if (opts_.scene == "GameScene")
     PracticeSession::Install(*engine_, {opts_.seed, opts_.games, opts_.bot ? 0.0f : 2.5f})->PrepareClient(*engine_);
-  if (opts_.bot) KnifeBot::Install(*engine_, {opts_.botSkill});
+  if (opts_.bot) {
+    KnifeBot::Settings bot;
+    bot.skill = opts_.botSkill;
+    bot.seed = opts_.botSeed;
+    if (opts_.botPlan != "honest") {
+      bot.holdSeconds = opts_.botPlan == "late-quit" ? 80.0f : 0.0f;
+      bot.throwIntoKnives = true;
+    }
+    KnifeBot::Install(*engine_, bot);
+  }
   // The bot through the whole competition, from the start-up to the last settlement.
   if (opts_.bot && opts_.scene == "LoadingScene") {
     CompetitionBot::Settings bot;

@@ -21,6 +21,11 @@ ParseResult ParseAppOptions(int argc, char** argv) {
   cli.add_option("--room", o.room, "Bot: arena room id to enter");
   cli.add_option("--time-scale", o.timeScale, "Game time runs X times faster")->check(CLI::Range(0.01f, 1000.0f));
   cli.add_option("--bot-skill", o.botSkill, "Bot: chance of a well-timed throw, 0..1")->check(CLI::Range(0.0f, 1.0f));
+  cli.add_option("--bot-seed", o.botSeed, "Bot: seed of its own random choices (0: a fresh one)");
+  cli.add_option("--bot-plan", o.botPlan,
+                 "Bot: honest, late-quit or early-quit (land one knife at 80 s or at once, then throw into knives)")
+      ->check(CLI::IsMember({"honest", "late-quit", "early-quit"}));
+  cli.add_option("--report", o.report, "Play thousands of headless games and write a balancing report to this folder");
   cli.add_option("--data-dir", o.dataDir, "Folder for the preference store, logs and analytics lines");
   cli.add_option("--assets", o.assetsDir, "Folder of the game's assets")->check(CLI::ExistingDirectory);
   cli.add_option("--server", o.server, "Game-server base address (default: start the embedded server)");

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -19,6 +20,9 @@ struct AppOptions {
   std::optional<int> room;
   float timeScale = 1;
   float botSkill = 0.9f;
+  uint64_t botSeed = 0;   // 0: the bot draws its own
+  std::string botPlan = "honest";  // or "late-quit"/"early-quit": land one knife, then throw into knives
+  std::string report;     // folder for the balancing report; empty: play normally
   std::string dataDir;
   std::string assetsDir;
   std::string server;     // game-server base address; empty: the embedded server

@@ -2,6 +2,7 @@
 
 #include "app/App.h"
 #include "app/AppOptions.h"
+#include "app/report/BalanceReport.h"
 
 int main(int argc, char** argv) {
   // Textures, surfaces and the renderer's temporaries are mostly 64 kB and up. Mapped on their
@@ -12,6 +13,11 @@ int main(int argc, char** argv) {
   mallopt(M_TRIM_THRESHOLD, 128 * 1024);
   auto parsed = bd::ParseAppOptions(argc, argv);
   if (!parsed.options) return parsed.exitCode;
+  if (!parsed.options->report.empty()) {
+    bd::report::ReportSettings report;
+    report.dir = parsed.options->report;
+    return bd::report::RunBalanceReport(report);
+  }
   bd::App app(*parsed.options);
   return app.Run();
 }

@@ -96,6 +96,7 @@ void KnifeBot::PreUpdate(Scene& scene) {
   if (!m || m->gameEnded() || GameData::isGameOver) {
     plan_ = Plan::None;
     tracked_.reset();
+    gameSeen_ = nullptr;  // the next game starts its own clock
     return;
   }
   Knife* knife = m->currentKnife.get();
@@ -105,6 +106,7 @@ void KnifeBot::PreUpdate(Scene& scene) {
   if (Knife* flown = tracked_.get()) {
     if (flown->isHitted) {
       if (wheel && flown->transform()->parent() == wheel->transform()) {
+        landedOne_ = true;
         float n = static_cast<float>(Time::frameCount() - throwFrame_);
         leadFrames_ = leadFrames_ < 0 ? n : leadFrames_ * 0.7f + n * 0.3f;
       }
@@ -121,6 +123,13 @@ void KnifeBot::PreUpdate(Scene& scene) {
     return;
   }
   float dt = Time::deltaTime();
+  if (m != gameSeen_) {
+    gameSeen_ = m;
+    gameAge_ = 0;
+    landedOne_ = false;
+  }
+  gameAge_ += dt;
+  if (gameAge_ < settings_.holdSeconds) return;
   if (wheel != wheelSeen_) {
     wheelSeen_ = wheel;
     wheelAge_ = 0;
@@ -153,9 +162,14 @@ void KnifeBot::PreUpdate(Scene& scene) {
     float angle = PredictLandingAngle(*wheel, lead, dt);
     // The knife passes the handles of the stuck knives just before it lands.
     float early = PredictLandingAngle(*wheel, std::max(lead - 2 * dt, 0.0f), dt);
-    throwNow = (IsFree(*wheel, angle, settings_.knifeClearance, settings_.bombClearance) &&
-                IsFree(*wheel, early, settings_.knifeClearance * 0.7f, 0)) ||
-               waited_ > kGiveUpSeconds;
+    if (settings_.throwIntoKnives && landedOne_) {
+      // Straight at a stuck knife: a lost life each time, and nothing after the last landing.
+      throwNow = !IsFree(*wheel, angle, 3.0f, 0) || waited_ > kGiveUpSeconds;
+    } else {
+      throwNow = (IsFree(*wheel, angle, settings_.knifeClearance, settings_.bombClearance) &&
+                  IsFree(*wheel, early, settings_.knifeClearance * 0.7f, 0)) ||
+                 waited_ > kGiveUpSeconds;
+    }
     if (throwNow) {
       ++aimed_;
       lastAim_ = angle;

@@ -13,6 +13,7 @@ class Engine;
 namespace bd {
 
 class Circle;
+class GamePlayManager;
 class Knife;
 
 // A built-in player of the knife game. Each frame it reads the wheel: its angle, its rotation
@@ -27,6 +28,10 @@ class KnifeBot : public engine::EngineSystem {
     // Clearance kept from a stuck knife's centre (degrees) and from a bomb's centre.
     float knifeClearance = 10.0f;
     float bombClearance = 16.0f;
+    // A player who games the score instead of playing: waits this long into a game before the
+    // first throw and, once a knife has landed, aims at the stuck knives until the game ends.
+    float holdSeconds = 0;
+    bool throwIntoKnives = false;
   };
 
   explicit KnifeBot(Settings settings);
@@ -62,6 +67,9 @@ class KnifeBot : public engine::EngineSystem {
   const Circle* wheelSeen_ = nullptr;
   float wheelAge_ = 0;
   int64_t throwFrame_ = -1;
+  const GamePlayManager* gameSeen_ = nullptr;
+  float gameAge_ = 0;
+  bool landedOne_ = false;
   bool releaseNext_ = false;
   int aimed_ = 0, blind_ = 0;
   float lastAim_ = 0;
