@@ -35,7 +35,8 @@ std::string DailyChart::Svg(const std::vector<Day>& days) {
     maxMatches = std::max(maxMatches, d.matches);
     maxCents = std::max({maxCents, d.inCents, d.outCents});
   }
-  const int64_t topMatches = NiceTop(maxMatches);
+  // Four grid steps of whole matches each.
+  const int64_t topMatches = NiceTop((maxMatches + 3) / 4) * 4;
   const int64_t topCents = NiceTop(std::max<int64_t>(maxCents, 100) / 100) * 100;
   const size_t n = std::max<size_t>(days.size(), 1);
   const double slot = plotW / static_cast<double>(n);

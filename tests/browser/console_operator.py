@@ -11,6 +11,8 @@ import tempfile
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
+from selenium.webdriver.support import expected_conditions as seen
+from selenium.webdriver.support.ui import WebDriverWait
 
 
 def browser(profile):
@@ -48,15 +50,19 @@ def main():
         check(driver.current_url.endswith("/admin/login"), "an anonymous visit goes to the log-in page")
         driver.find_element(By.ID, "password").send_keys(password)
         driver.find_element(By.ID, "login").click()
-        check(driver.find_element(By.TAG_NAME, "h1").text == "Overview", "logged in, the overview shows")
+        # A click starts the form's navigation; wait for the page it leads to.
+        wait = WebDriverWait(driver, 20)
+        wait.until(seen.text_to_be_present_in_element((By.TAG_NAME, "h1"), "Overview"))
 
         driver.get(args.base + "/admin/players")
         box = driver.find_element(By.NAME, "q")
         box.send_keys(args.email)
         box.submit()
+        wait.until(seen.url_contains("q="))
         rows = [r for r in driver.find_elements(By.CSS_SELECTOR, "tbody tr") if args.email in r.text]
         check(len(rows) == 1, "one player has the e-mail " + args.email)
         rows[0].find_element(By.CSS_SELECTOR, "a").click()
+        wait.until(seen.url_contains("/admin/player?id="))
         player_url = driver.current_url
         page = driver.find_element(By.TAG_NAME, "main").text
         check("payout_hold" in page, "the player's ledger holds the payout")
@@ -67,6 +73,7 @@ def main():
                 if ("#" + player_id + " ") in r.text and r.find_elements(By.CSS_SELECTOR, "button[id^=approve-]")]
         check(len(mine) == 1, "the player's payout waits for a decision")
         mine[0].find_element(By.CSS_SELECTOR, "button[id^=approve-]").click()
+        wait.until(seen.presence_of_element_located((By.CLASS_NAME, "notice")))
         check("The payout is marked paid." in driver.find_element(By.CLASS_NAME, "notice").text, "approved")
 
         driver.get(player_url)

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "ClientProcess.h"
 #include "GameServer.h"
@@ -55,6 +56,24 @@ class CashOutE2ETest : public ::testing::Test {
     gameServer.Stop();
     if (!std::getenv("BD_KEEP_E2E")) fs::remove_all(base);
     engine::Log::SetEcho(true);
+  }
+  // The last cash history the panel showed holds exactly our $5 payout in `state`. The same
+  // request within one second gets the server's stored first reply, so it is asked again, once a
+  // second, for a while.
+  static bool HistoryShows(ClientRig& rig, EventLog& events, MoneyWithdrawUI* panel, const std::string& state) {
+    for (int attempt = 0; attempt < 10; ++attempt) {
+      const int before = events.Count("cash_history");
+      panel->RefreshHistory();
+      if (!rig.Until([&] { return events.Count("cash_history") > before; })) return false;
+      for (auto it = events.events.rbegin(); it != events.events.rend(); ++it) {
+        if ((*it)["event"] != "cash_history") continue;
+        const Json& list = (*it)["list"];
+        if (list.size() == 1 && list[0]["state"] == state && list[0]["amount_cents"] == 500) return true;
+        break;
+      }
+      std::this_thread::sleep_for(1s);
+    }
+    return false;
   }
   std::string Site() const { return "http://127.0.0.1:" + std::to_string(gameServer.Port()); }
 
@@ -117,7 +136,7 @@ TEST_F(CashOutE2ETest, DepositWinCashOutApproveAndSeeItPaid) {
     ASSERT_TRUE(rig.Until([&] { return events.Count("cash_out") > 0; }));
     ASSERT_EQ(events.Count("cash_out", {{"result", "pending"}, {"amount_cents", 500}}), 1);
     EXPECT_FLOAT_EQ(GameData::Money(), 6);
-    ASSERT_TRUE(rig.Until([&] { return events.Count("cash_history") > 0; }));
+    EXPECT_TRUE(HistoryShows(rig, events, withdraw, "pending"));
     EXPECT_NE(withdraw->txt_cash_history->text().find("PENDING"), std::string::npos);
 
     // The operator approves it in the console, in headless Chromium.
@@ -141,17 +160,7 @@ TEST_F(CashOutE2ETest, DepositWinCashOutApproveAndSeeItPaid) {
     EXPECT_EQ(std::string(magic + 1, 3), "PNG");
 
     // The player's cash history shows it paid.
-    const int before = events.Count("cash_history");
-    withdraw->RefreshHistory();
-    ASSERT_TRUE(rig.Until([&] { return events.Count("cash_history") > before; }));
-    const Json& last = [&]() -> const Json& {
-      for (auto it = events.events.rbegin(); it != events.events.rend(); ++it)
-        if ((*it)["event"] == "cash_history") return *it;
-      return events.events.back();
-    }();
-    ASSERT_EQ(last["list"].size(), 1u);
-    EXPECT_EQ(last["list"][0]["state"], "paid");
-    EXPECT_EQ(last["list"][0]["amount_cents"], 500);
+    ASSERT_TRUE(HistoryShows(rig, events, withdraw, "paid"));
     EXPECT_NE(withdraw->txt_cash_history->text().find("PAID"), std::string::npos);
     EXPECT_FLOAT_EQ(GameData::Money(), 6) << "paying changes no balance";
   }
