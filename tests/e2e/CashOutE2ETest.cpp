@@ -1,6 +1,6 @@
-// A real cash-out from start to end: a player binds an e-mail and deposits $10 through the
-// sandbox checkout (the app's own panels, driven here), the headless bot wins money in a cash
-// room, the player cashes out $5 in the withdrawal panel, the operator approves the payout in the
+// A real cash-out from start to end: a bot run makes a guest; on that device the player binds an
+// e-mail and deposits $10 through the sandbox checkout (the app's own panels, driven here), the
+// headless bot wins money in a cash room, the player cashes out $5 in the withdrawal panel, the operator approves the payout in the
 // console in headless Chromium, and the player's cash history shows it paid.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -15,6 +15,7 @@
 #include "ClientProcess.h"
 #include "GameServer.h"
 #include "accounts/PasswordHasher.h"
+#include "engine/platform/DeviceId.h"
 #include "engine/platform/WebViewDesktop.h"
 #include "game/GameData.h"
 #include "util/Crypto.h"
@@ -75,6 +76,11 @@ class CashOutE2ETest : public ::testing::Test {
     }
     return false;
   }
+  std::vector<std::string> BotArgs(const fs::path& folder, int room) const {
+    return {"--headless", "--bot", "--json", "--server", gameServer.ApiBaseUrl(), "--analytics",
+            gameServer.AnalyticsBaseUrl(), "--data-dir", folder.string(), "--room", std::to_string(room),
+            "--time-scale", "4", "--matches", "1"};
+  }
   std::string Site() const { return "http://127.0.0.1:" + std::to_string(gameServer.Port()); }
 
   fs::path base;
@@ -83,11 +89,16 @@ class CashOutE2ETest : public ::testing::Test {
 
 TEST_F(CashOutE2ETest, DepositWinCashOutApproveAndSeeItPaid) {
   const fs::path player = base / "player";
+  // A bot run makes the player: a guest who plays one gold duel.
+  ClientProcess first(BotArgs(player, 2));
+  ASSERT_TRUE(first.Started());
+  ASSERT_EQ(first.Wait(240s), 0);
   {
-    // The guest binds an e-mail and deposits $10 in the shop's sandbox checkout.
-    DataFolder folder(player);
-    ClientRig rig(gameServer.ApiBaseUrl());
+    // On the same device the guest binds an e-mail and deposits $10 in the sandbox checkout.
+    DataFolder folder(player, false);
+    ClientRig rig(gameServer.ApiBaseUrl(), nullptr, engine::DeviceId::Get());
     ASSERT_TRUE(rig.StartUp());
+    ASSERT_EQ(rig.Api().PlayerData().PlayerID(), 1) << "the bot's guest, the server's only player";
     AccountUI* account = AccountFromMenu(rig, true, kEmail, kPassword);
     ASSERT_TRUE(account->btn_submit->Click());
     ASSERT_TRUE(rig.Until([&] { return rig.Api().PlayerData().PlayerEmail() == kEmail; }));
@@ -109,9 +120,7 @@ TEST_F(CashOutE2ETest, DepositWinCashOutApproveAndSeeItPaid) {
   }
 
   // The bot plays the $2 cash duel on the same data folder, signed in with the bound account.
-  ClientProcess bot({"--headless", "--bot", "--json", "--server", gameServer.ApiBaseUrl(), "--analytics",
-                     gameServer.AnalyticsBaseUrl(), "--data-dir", player.string(), "--room", "5", "--time-scale", "4",
-                     "--matches", "1"});
+  ClientProcess bot(BotArgs(player, 5));
   ASSERT_TRUE(bot.Started());
   ASSERT_EQ(bot.Wait(240s), 0);
   ASSERT_FALSE(bot.Events("balance").empty());
