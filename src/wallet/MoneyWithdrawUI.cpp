@@ -183,7 +183,13 @@ void MoneyWithdrawUI::OnCloseWithdrawTips() {
 void MoneyWithdrawUI::ShowStep(Step step, const std::string& status) {
   step_ = step;
   if (txt_wallet_status) txt_wallet_status->SetText(status);
-  if (input_wallet_email) input_wallet_email->gameObject()->SetActive(step == Step::kAsk || step == Step::kSending);
+  const bool asking = step == Step::kAsk || step == Step::kSending;
+  if (input_wallet_email) {
+    input_wallet_email->gameObject()->SetActive(asking);
+    engine::Transform* page = obj_withdraw_tips ? obj_withdraw_tips->transform() : nullptr;
+    if (engine::GameObject* caption = page ? FindByName(page, "input_wallet_email_caption") : nullptr)
+      caption->SetActive(asking);
+  }
   if (btn_confirm) {
     btn_confirm->SetInteractable(step != Step::kSending);
     engine::Transform* label = btn_confirm->transform()->Find("txt_btn_text");

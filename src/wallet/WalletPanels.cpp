@@ -161,19 +161,20 @@ MoneyWithdrawUI* WalletPanels::Withdraw(Transform* panels) {
   PanelKit::Label(t, "txt_cash_history", "No cash-outs yet.", {0, -600}, {900, 220}, Style::kBody, false, Style::kText)
       ->SetLineSpacing(1.2f);
 
-  GameObject* wallet = ScreenKit::Dialog(
-      t, "obj_withdraw", "PAYOUT WALLET",
-      "Payouts are sent to a PayPal account by its e-mail address.", {940, 1080});
+  GameObject* wallet = ScreenKit::Dialog(t, "obj_withdraw", "PAYOUT WALLET", "", {940, 1080});
   Transform* w = wallet->transform();
-  ScreenKit::Field(w, "input_wallet_email", "PayPal e-mail", "you@example.com", {0, 40}, {820, 110}, Content::EmailAddress)
-      ->SetCharacterLimit(254);
-  PanelKit::Label(w, "txt_wallet_status", "", {0, -130}, {820, 160}, Style::kBody, false, Style::kText)
+  PanelKit::Label(w, "txt_wallet_note", "Payouts are sent to a PayPal account by its e-mail address.", {0, 330},
+                  {820, 110}, Style::kBody, false, Style::kTextSecondary)
       ->SetLineSpacing(1.2f);
-  Button* confirm = PanelKit::PrimaryButton(w, "btn_confirm", "CASH OUT", {0, -290}, {620, Style::kButtonHeight});
+  ScreenKit::Field(w, "input_wallet_email", "PayPal e-mail", "you@example.com", {0, 150}, {820, 110}, Content::EmailAddress)
+      ->SetCharacterLimit(254);
+  PanelKit::Label(w, "txt_wallet_status", "", {0, -50}, {820, 200}, Style::kBody, false, Style::kText)
+      ->SetLineSpacing(1.2f);
+  Button* confirm = PanelKit::PrimaryButton(w, "btn_confirm", "CASH OUT", {0, -250}, {620, Style::kButtonHeight});
   PanelKit::OnClick(confirm, [self] {
     if (MoneyWithdrawUI* p = self.get()) p->OnConfirmCashOut();
   });
-  Button* cancel = ScreenKit::SecondaryButton(w, "btn_close", "CLOSE", {0, -430}, {620, Style::kButtonHeight});
+  Button* cancel = ScreenKit::SecondaryButton(w, "btn_close", "CLOSE", {0, -400}, {620, Style::kButtonHeight});
   PanelKit::OnClick(cancel, [self] {
     if (MoneyWithdrawUI* p = self.get()) p->OnCloseWithdrawTips();
   });
