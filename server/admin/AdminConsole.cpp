@@ -151,7 +151,12 @@ void AdminConsole::LogIn(const httplib::Request& req, httplib::Response& res) {
     return;
   }
   const std::string password = Param(req, "password");
-  if (password.size() > 1024 || !PasswordHasher::Verify(config_.adminPasswordHash, password)) {
+  bool right = false;
+  if (password.size() <= 1024) {
+    std::lock_guard<std::mutex> lock(verifyMutex_);
+    right = PasswordHasher::Verify(config_.adminPasswordHash, password);
+  }
+  if (!right) {
     limiter_.Failed(peer, now);
     AuditAlone(req, "login_failed", "", "wrong password");
     LoginPage(res, "Wrong password.", 401);

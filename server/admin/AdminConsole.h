@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -53,6 +54,8 @@ class AdminConsole {
   const ServerConfig& config_;
   std::function<int64_t()> clock_;
   LoginLimiter limiter_;
+  // One password check at a time: each takes tens of MiB, and log-ins are not limited until they fail.
+  std::mutex verifyMutex_;
   ConsolePages pages_;
 };
 
