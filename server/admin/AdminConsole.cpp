@@ -29,6 +29,8 @@ const char* Notice(const std::string& key) {
   if (key == "unknown") return "There is no such payout.";
   if (key == "reason") return "A refusal needs a reason (up to 200 characters).";
   if (key == "reference") return "Approving needs the payment's reference.";
+  if (key == "wallet-cleared") return "The payout wallet is cleared; the player can register a new one.";
+  if (key == "wallet-pending") return "The payout wallet stays while a payout to it is pending.";
   return nullptr;
 }
 
@@ -208,7 +210,10 @@ void AdminConsole::Get(const httplib::Request& req, httplib::Response& res, cons
     title = "Players", active = "players", body = pages_.Players(db, query);
   } else if (path == "player") {
     const std::optional<int64_t> id = TextCheck::ParseInt(Param(req, "id"));
-    body = id ? pages_.Player(db, *id) : std::string();
+    body = id ? pages_.Player(db, *id, session->csrf) : std::string();
+    if (const char* notice = Notice(Param(req, "notice")); notice && !body.empty()) {
+      body = "<p class=\"notice\">" + Html::Escape(notice) + "</p>" + body;
+    }
     if (body.empty()) {
       Send(res, 404, Html::Page("No such player", "players", "<p>There is no such player.</p>", session->csrf));
       return;
@@ -260,6 +265,8 @@ void AdminConsole::Post(const httplib::Request& req, httplib::Response& res, con
     });
     res.set_header("Set-Cookie", std::string(kCookie) + "=; Path=/admin/; Max-Age=0; HttpOnly; SameSite=Strict");
     Redirect(res, "/admin/login");
+  } else if (path == "players/clear-wallet") {
+    ClearWallet(req, res);
   } else if (path == "payouts/approve") {
     Decide(req, res, *session, true);
   } else if (path == "payouts/refuse") {
@@ -267,6 +274,28 @@ void AdminConsole::Post(const httplib::Request& req, httplib::Response& res, con
   } else {
     Send(res, 404, Html::Bare("Not found", "<main class=\"error\">There is no such action.</main>"));
   }
+}
+
+void AdminConsole::ClearWallet(const httplib::Request& req, httplib::Response& res) {
+  const std::optional<int64_t> id = TextCheck::ParseInt(Param(req, "id"));
+  if (!id) {
+    Redirect(res, "/admin/players");
+    return;
+  }
+  const std::string outcome = executor_.Run([&](DbExecutor::Tx& tx) -> std::string {
+    Database& db = tx.Db();
+    auto pending = db.Prepare("SELECT COUNT(*) FROM payouts WHERE user_id = ?1 AND state = 'pending'");
+    pending->Bind(1, *id);
+    const bool busy = pending->Step() && pending->Int(0) > 0;
+    const std::string wallet = PayoutStore::WalletOf(db, *id).value_or("");
+    if (!busy) {
+      auto q = db.Prepare("DELETE FROM payout_wallets WHERE user_id = ?1");
+      q->Bind(1, *id).Run();
+    }
+    Audit(db, req, "clear_wallet", std::to_string(*id), (busy ? "kept, payout pending: " : "cleared: ") + wallet);
+    return busy ? "wallet-pending" : "wallet-cleared";
+  });
+  Redirect(res, "/admin/player?id=" + std::to_string(*id) + "&notice=" + outcome);
 }
 
 void AdminConsole::Decide(const httplib::Request& req, httplib::Response& res, const Session&, bool approve) {

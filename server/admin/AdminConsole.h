@@ -38,6 +38,8 @@ class AdminConsole {
   void Post(const httplib::Request& req, httplib::Response& res, const std::string& path);
   void LoginPage(httplib::Response& res, const std::string& error, int status = 200);
   void LogIn(const httplib::Request& req, httplib::Response& res);
+  // Lets a player register another payout wallet; not while a payout to the old one is pending.
+  void ClearWallet(const httplib::Request& req, httplib::Response& res);
   void Decide(const httplib::Request& req, httplib::Response& res, const Session& session, bool approve);
   std::optional<Session> FindSession(const httplib::Request& req);
   // Runs in one transaction with its audit row.

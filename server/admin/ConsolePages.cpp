@@ -175,7 +175,7 @@ std::string ConsolePages::Players(Database& db, const std::string& query) const 
          "</h2>" + Html::Table({"Player", "E-mail", "Gold", "Money", "Ledger", "Joined"}, rows, "No player matches.");
 }
 
-std::string ConsolePages::Player(Database& db, int64_t id) const {
+std::string ConsolePages::Player(Database& db, int64_t id, const std::string& csrf) const {
   auto u = db.Prepare("SELECT name, COALESCE(email, ''), chips, money_cents, created_at FROM users WHERE id = ?1");
   u->Bind(1, id);
   if (!u->Step()) return {};
@@ -186,6 +186,12 @@ std::string ConsolePages::Player(Database& db, int64_t id) const {
                      Card("Gold", Html::Number(chips), "gold") + Card("Money", Html::Money(cents), "money") +
                      Card("Payout wallet", PayoutStore::WalletOf(db, id).value_or("none")) +
                      Card("Joined", Html::Time(u->Int(4))) + "</div>";
+  if (PayoutStore::WalletOf(db, id)) {
+    // The player cannot change a registered wallet; the operator can clear it for a new one.
+    body += "<form method=\"post\" action=\"/admin/players/clear-wallet\" class=\"inline\">" + Html::CsrfField(csrf) +
+            "<input type=\"hidden\" name=\"id\" value=\"" + std::to_string(id) +
+            "\"><button type=\"submit\" class=\"refuse\">Clear payout wallet</button></form>";
+  }
 
   // Payout states by ledger reference, so the ledger shows where each payout stands.
   std::map<std::string, std::string> payoutState;

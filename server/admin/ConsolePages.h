@@ -20,7 +20,7 @@ class ConsolePages {
   std::string Overview(Database& db) const;
   std::string Players(Database& db, const std::string& query) const;
   // Empty when there is no such player.
-  std::string Player(Database& db, int64_t id) const;
+  std::string Player(Database& db, int64_t id, const std::string& csrf) const;
   std::string Matches(Database& db) const;
   std::string Deposits(Database& db) const;
   std::string Payouts(Database& db, const std::string& csrf) const;

@@ -213,6 +213,19 @@ TEST_F(AdminConsoleTest, ApprovePaysOnceRefuseRefundsOnceAndPagesEscape) {
   EXPECT_NE(overview.find("$4.00"), std::string::npos) << "money out: the $5 payout less the $1 fee";
   for (const char* path : {"/admin/matches", "/admin/deposits", "/admin/health", "/admin/audit", "/admin/style.css"})
     EXPECT_EQ(op.Get(path)->status, 200) << path;
+  // The wallet is fixed for the player; the operator can clear it once nothing is pending.
+  auto clear = [&] {
+    auto r = op.Post("/admin/players/clear-wallet", {{"id", id}, {"csrf", csrf}});
+    return r ? r->get_header_value("Location") : std::string();
+  };
+  EXPECT_EQ(clear(), "/admin/player?id=" + id + "&notice=wallet-cleared");
+  EXPECT_EQ(player.Call("POST", "hyper/register", {{"email", "new@example.com"}}).Code(), 0);
+  ASSERT_EQ(player.Call("POST", "cash/apply/commit",
+                        {{"cash_id", "3"}, {"phone", ""}, {"code", ""}, {"address", ""}, {"amount_cents", "200"}})
+                .Code(),
+            0);
+  EXPECT_EQ(clear(), "/admin/player?id=" + id + "&notice=wallet-pending");
+  EXPECT_EQ(Query("SELECT email FROM payout_wallets"), "new@example.com");
   EXPECT_EQ(Query("SELECT COUNT(*) FROM operator_audit WHERE action = 'payout_approve'"), "3");
   EXPECT_EQ(Query("SELECT COUNT(*) FROM operator_audit WHERE action = 'payout_refuse'"), "3");
 }
