@@ -230,5 +230,41 @@ TEST_F(AdminConsoleTest, ApprovePaysOnceRefuseRefundsOnceAndPagesEscape) {
   EXPECT_EQ(Query("SELECT COUNT(*) FROM operator_audit WHERE action = 'payout_refuse'"), "3");
 }
 
+TEST_F(AdminConsoleTest, MatchesShowReplayedScoresAndFlaggedGamesOnceTheyExist) {
+  ASSERT_TRUE(StartServer());
+  {
+    Database db;
+    std::string error;
+    ASSERT_TRUE(db.Open(DbPath(), &error)) << error;
+    auto lock = db.Lock();
+    db.Exec(
+        "INSERT INTO users(id, created_at, name) VALUES(1, 0, 'Ann'), (2, 0, 'Bob');"
+        "INSERT INTO matches(id, room_id, seed, created_at, open) VALUES(1, 2, 7, 0, 0), (2, 2, 8, 0, 0);"
+        "INSERT INTO games(id, match_id, user_id, game_no, room_id, status, score, fee_units, created_at) VALUES"
+        "(1, 1, 1, 1, 2, 5, 120, 100, 0), (2, 1, 2, 1, 2, 5, 90, 100, 0), (3, 2, 1, 2, 2, 5, 300, 100, 0);");
+  }
+  Browser op(Port());
+  ASSERT_EQ(op.LogIn(kPassword), 303);
+  std::string page = op.Get("/admin/matches")->body;
+  EXPECT_EQ(page.find("<th>Replayed score</th>"), std::string::npos) << "no replay data yet";
+  EXPECT_NE(page.find("<td>90</td>"), std::string::npos) << "the rival's score beside the player's";
+  {
+    Database db;
+    std::string error;
+    ASSERT_TRUE(db.Open(DbPath(), &error)) << error;
+    auto lock = db.Lock();
+    db.Exec(
+        "ALTER TABLE games ADD COLUMN replay_score INTEGER;"
+        "ALTER TABLE games ADD COLUMN flagged INTEGER NOT NULL DEFAULT 0;"
+        "UPDATE games SET replay_score = score; UPDATE games SET replay_score = 40, flagged = 1 WHERE id = 2;");
+  }
+  page = op.Get("/admin/matches")->body;
+  EXPECT_NE(page.find("<th>Replayed score</th>"), std::string::npos);
+  const size_t flagged = page.find("class=\"badge flagged\"");
+  ASSERT_NE(flagged, std::string::npos);
+  EXPECT_LT(flagged, page.find("<td>3</td>")) << "flagged games come first";
+  EXPECT_NE(page.find("<td>40 <span class=\"badge flagged\""), std::string::npos);
+}
+
 }  // namespace
 }  // namespace bd::server::test
