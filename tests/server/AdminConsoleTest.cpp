@@ -234,10 +234,7 @@ TEST_F(AdminConsoleTest, MatchesShowReplayedScoresAndFlaggedGamesOnceTheyExist) 
   ASSERT_TRUE(StartServer());
   {
     Database db;
-    std::string error;
-    ASSERT_TRUE(db.Open(DbPath(), &error)) << error;
-    auto lock = db.Lock();
-    db.Exec(
+    OpenScratchDatabase(db,
         "INSERT INTO users(id, created_at, name) VALUES(1, 0, 'Ann'), (2, 0, 'Bob');"
         "INSERT INTO matches(id, room_id, seed, created_at, open) VALUES(1, 2, 7, 0, 0), (2, 2, 8, 0, 0);"
         "INSERT INTO games(id, match_id, user_id, game_no, room_id, status, score, fee_units, created_at) VALUES"
@@ -250,10 +247,7 @@ TEST_F(AdminConsoleTest, MatchesShowReplayedScoresAndFlaggedGamesOnceTheyExist) 
   EXPECT_NE(page.find("<td>90</td>"), std::string::npos) << "the rival's score beside the player's";
   {
     Database db;
-    std::string error;
-    ASSERT_TRUE(db.Open(DbPath(), &error)) << error;
-    auto lock = db.Lock();
-    db.Exec(
+    OpenScratchDatabase(db,
         "ALTER TABLE games ADD COLUMN replay_score INTEGER;"
         "ALTER TABLE games ADD COLUMN flagged INTEGER NOT NULL DEFAULT 0;"
         "UPDATE games SET replay_score = score; UPDATE games SET replay_score = 40, flagged = 1 WHERE id = 2;");
