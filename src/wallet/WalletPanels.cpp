@@ -8,7 +8,6 @@
 #include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
-#include "net/ConstantsTool.h"
 #include "scenes/CommonPanelBuilder.h"
 #include "ui/PanelKit.h"
 #include "wallet/MoneyDepositUI.h"
