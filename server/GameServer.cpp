@@ -34,7 +34,7 @@ bool GameServer::Start(const ServerOptions& options) {
   std::function<int64_t()> clock = options.clock;
   if (!clock) clock = [] { return static_cast<int64_t>(std::time(nullptr)); };
 
-  auto parts = std::make_unique<ServerParts>(config, clock);
+  auto parts = std::make_unique<ServerParts>(config, clock, options.dbPath);
   if (!parts->db.Open(options.dbPath, &lastError_)) return false;
   try {
     auto lock = parts->db.Lock();
@@ -50,6 +50,7 @@ bool GameServer::Start(const ServerOptions& options) {
   p.matches.Register(p.router);
   p.payments.Register(p.router);
   p.support.Register(p.router);
+  p.payouts.Register(p.router);
   p.messages.Register(p.router);
 
   HttpServer& http = p.http;
@@ -75,6 +76,12 @@ bool GameServer::Start(const ServerOptions& options) {
   p.router.Mount(http, "/api/");
   p.payments.MountPages(http, p.db);
   p.analytics.Mount(http, "/analytics/");
+  p.admin.Mount(http);
+  RequestMeter& meter = p.meter;
+  http.set_logger([&meter](const httplib::Request&, const httplib::Response&) {
+    meter.Count(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch())
+                    .count());
+  });
 
   int port = options.port;
   if (port == 0) {

@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "accounts/AccountService.h"
+#include "admin/AdminConsole.h"
+#include "admin/RequestMeter.h"
 #include "analytics/AnalyticsService.h"
 #include "config/ServerConfig.h"
 #include "db/Database.h"
@@ -13,6 +15,7 @@
 #include "http/HttpServer.h"
 #include "matches/MatchService.h"
 #include "payments/PaymentService.h"
+#include "payouts/PayoutService.h"
 #include "support/MessageService.h"
 #include "support/SupportService.h"
 
@@ -21,7 +24,7 @@ namespace bd::server {
 // Everything one running server owns, in construction order.
 class ServerParts {
  public:
-  ServerParts(const ServerConfig& cfg, std::function<int64_t()> clockFn)
+  ServerParts(const ServerConfig& cfg, std::function<int64_t()> clockFn, const std::string& dbPath)
       : config(cfg),
         clock(std::move(clockFn)),
         executor(db),
@@ -29,8 +32,10 @@ class ServerParts {
         accounts(config),
         matches(config, clock),
         payments(config, clock),
+        payouts(config),
         support(config),
-        analytics(db, config, clock) {}
+        analytics(db, config, clock),
+        admin(db, executor, config, clock, meter, dbPath) {}
 
   ServerConfig config;
   std::function<int64_t()> clock;
@@ -41,9 +46,12 @@ class ServerParts {
   AccountService accounts;
   MatchService matches;
   PaymentService payments;
+  PayoutService payouts;
   SupportService support;
   MessageService messages;
   AnalyticsService analytics;
+  RequestMeter meter;
+  AdminConsole admin;
 };
 
 }  // namespace bd::server

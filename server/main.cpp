@@ -4,7 +4,12 @@
 
 #include <CLI/CLI.hpp>
 
+#include <iostream>
+#include <string>
+
 #include "GameServer.h"
+#include "accounts/PasswordHasher.h"
+#include "util/Crypto.h"
 
 int main(int argc, char** argv) {
   bd::server::ServerOptions options;
@@ -17,7 +22,21 @@ int main(int argc, char** argv) {
   app.add_option("--config", options.configPath, "JSON config: secrets, rooms, shop, grants, house rules");
   app.add_flag("--maintenance", options.maintenance, "answer every request with code 1 (maintenance)");
   app.add_flag("--quiet", options.quiet, "log warnings and errors only");
+  bool hashPassword = false;
+  app.add_flag("--hash-password", hashPassword,
+               "read an operator password from standard input, print its hash for admin.password_hash, exit");
   CLI11_PARSE(app, argc, argv);
+
+  if (hashPassword) {
+    std::string password;
+    std::getline(std::cin, password);
+    if (password.empty() || !bd::server::Crypto::Init()) {
+      std::fprintf(stderr, "bladeduel-server: give a non-empty password on standard input\n");
+      return 2;
+    }
+    std::printf("%s\n", bd::server::PasswordHasher(0, 0).Hash(password).c_str());
+    return 0;
+  }
 
   // Signals are taken by sigwait on this thread, so block them before any server thread exists.
   sigset_t signals;

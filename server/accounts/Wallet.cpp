@@ -43,6 +43,10 @@ void Wallet::Credit(Database& db, int64_t userId, int64_t chips, int64_t cents, 
   Record(db, userId, chips, cents, kind, ref, now);
 }
 
+void Wallet::Note(Database& db, int64_t userId, const std::string& kind, const std::string& ref, int64_t now) {
+  Record(db, userId, 0, 0, kind, ref, now);
+}
+
 nlohmann::ordered_json Wallet::ToJson(const Balance& balance) {
   nlohmann::ordered_json j;
   j["money"] = static_cast<double>(balance.cents) / 100.0;

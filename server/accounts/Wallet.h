@@ -23,6 +23,8 @@ class Wallet {
                     const std::string& ref, int64_t now);
   static void Credit(Database& db, int64_t userId, int64_t chips, int64_t cents, const std::string& kind,
                      const std::string& ref, int64_t now);
+  // A ledger row that moves nothing (an event on money already moved, such as a payout sent).
+  static void Note(Database& db, int64_t userId, const std::string& kind, const std::string& ref, int64_t now);
   // `BalanceData` as the client decodes it: money in dollars, gold as an integer.
   static nlohmann::ordered_json ToJson(const Balance& balance);
 };

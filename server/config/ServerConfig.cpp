@@ -1,5 +1,7 @@
 #include "config/ServerConfig.h"
 
+#include "accounts/PasswordHasher.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -123,6 +125,26 @@ bool ServerConfig::LoadJson(Json doc, const Json& overrides, std::string* error)
     const Json& payments = Section(doc, "payments");
     Read(payments, "sandbox_checkout", sandboxCheckout);
     Read(payments, "status_wait_seconds", paymentStatusWaitSeconds);
+
+    const Json& payouts = Section(doc, "payouts");
+    Read(payouts, "fee_cents", payoutFeeCents);
+    Read(payouts, "max_cents", payoutMaxCents);
+    Read(payouts, "sandbox", sandboxPayouts);
+    Require(payoutFeeCents >= 0 && payoutMaxCents > payoutFeeCents, "payouts: fee_cents must be 0..max_cents");
+
+    const Json& admin = Section(doc, "admin");
+    Read(admin, "password_hash", adminPasswordHash);
+    Read(admin, "session_seconds", adminSessionSeconds);
+    Read(admin, "login_attempts", adminLoginAttempts);
+    Read(admin, "login_window_seconds", adminLoginWindowSeconds);
+    ApplyEnv("BD_ADMIN_PASSWORD_HASH", adminPasswordHash);
+    if (const char* plain = std::getenv("BD_ADMIN_PASSWORD"); plain != nullptr && *plain != '\0') {
+      adminPasswordHash = PasswordHasher(pwhashOpsLimit, pwhashMemLimit).Hash(plain);
+    }
+    Require(adminPasswordHash.empty() || adminPasswordHash.rfind("$argon2", 0) == 0,
+            "admin.password_hash is not a libsodium password hash (make one with --hash-password)");
+    Require(adminSessionSeconds > 0 && adminLoginAttempts >= 1 && adminLoginWindowSeconds > 0,
+            "admin: session_seconds, login_attempts and login_window_seconds must be positive");
 
     const Json& analytics = Section(doc, "analytics");
     Read(analytics, "list_enabled", analyticsListEnabled);

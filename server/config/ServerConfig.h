@@ -70,6 +70,19 @@ class ServerConfig {
   bool sandboxCheckout = true;
   int paymentStatusWaitSeconds = 5;
 
+  // Cash-out: the processing fee kept from every payout, and whether an approved payout goes to
+  // the sandbox (on: the operator's approval is the payment) or is paid outside by the operator.
+  int64_t payoutFeeCents = 100;
+  int64_t payoutMaxCents = 100000;
+  bool sandboxPayouts = true;
+
+  // Operator console under /admin/: off while no password hash is set. The hash comes from
+  // admin.password_hash or BD_ADMIN_PASSWORD_HASH; BD_ADMIN_PASSWORD (plain) is hashed at load.
+  std::string adminPasswordHash;
+  int64_t adminSessionSeconds = 8 * 3600;
+  int adminLoginAttempts = 5;
+  int64_t adminLoginWindowSeconds = 900;
+
   // Analytics.
   bool analyticsListEnabled = true;
   nlohmann::ordered_json analyticsInitConf = nlohmann::ordered_json::object();

@@ -142,9 +142,49 @@ CREATE INDEX games_recent_scores ON games(room_id, ended_at, id, score, forfeit)
   WHERE score IS NOT NULL AND forfeit = 0;
 )SQL";
 
-// Step 3: every player's skill rating, from the results the server verified. Kept in
-// thousandths (volatility in millionths) so that every back end reads back the same numbers.
+// Step 3: cash-out and the operator console. A payout holds the money taken from the balance
+// until the operator pays it or refuses it (which returns it); one per player's request id.
+// Operator sessions keep only a digest of their cookie; every operator action is audited.
 const char* kStep3 = R"SQL(
+CREATE TABLE payouts (
+  id INTEGER PRIMARY KEY,
+  user_id INTEGER NOT NULL REFERENCES users(id),
+  request_id INTEGER NOT NULL,
+  amount_cents INTEGER NOT NULL CHECK (amount_cents > 0),
+  fee_cents INTEGER NOT NULL CHECK (fee_cents >= 0 AND fee_cents < amount_cents),
+  wallet TEXT NOT NULL,
+  state TEXT NOT NULL CHECK (state IN ('pending', 'paid', 'refused')),
+  reason TEXT NOT NULL DEFAULT '',
+  payout_ref TEXT NOT NULL DEFAULT '',
+  created_at INTEGER NOT NULL,
+  decided_at INTEGER,
+  UNIQUE (user_id, request_id)
+);
+CREATE INDEX payouts_by_state ON payouts(state, id);
+CREATE TABLE payout_wallets (
+  user_id INTEGER PRIMARY KEY REFERENCES users(id),
+  email TEXT NOT NULL,
+  registered_at INTEGER NOT NULL
+);
+CREATE TABLE operator_sessions (
+  token_hash TEXT PRIMARY KEY,
+  csrf TEXT NOT NULL,
+  created_at INTEGER NOT NULL,
+  expires_at INTEGER NOT NULL
+);
+CREATE TABLE operator_audit (
+  id INTEGER PRIMARY KEY,
+  at INTEGER NOT NULL,
+  peer TEXT NOT NULL,
+  action TEXT NOT NULL,
+  target TEXT NOT NULL,
+  detail TEXT NOT NULL
+);
+)SQL";
+
+// Step 4: every player's skill rating, from the results the server verified. Kept in
+// thousandths (volatility in millionths) so that every back end reads back the same numbers.
+const char* kStep4 = R"SQL(
 CREATE TABLE ratings (
   user_id INTEGER PRIMARY KEY REFERENCES users(id),
   rating INTEGER NOT NULL,
@@ -156,7 +196,7 @@ CREATE TABLE ratings (
 CREATE INDEX ratings_by_rating ON ratings(rating);
 )SQL";
 
-const char* kSteps[] = {kStep1, kStep2, kStep3};
+const char* kSteps[] = {kStep1, kStep2, kStep3, kStep4};
 
 }  // namespace
 

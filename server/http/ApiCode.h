@@ -27,6 +27,10 @@ struct ApiCode {
   static constexpr int kGameClosed = 2007;
   static constexpr int kUnknownOrder = 3001;
   static constexpr int kBadAmount = 3002;
+  static constexpr int kCashNeedsEmail = 3101;
+  static constexpr int kNoPayoutWallet = 3102;
+  static constexpr int kPayoutWalletFixed = 3103;
+  static constexpr int kCashRequestReused = 3104;
   static constexpr int kUnknownMessage = 4001;
   static constexpr int kNotAvailable = 5001;
 };

@@ -44,22 +44,6 @@ void SupportService::Register(ApiRouter& router) {
                q->Bind(1, ctx.UserId()).Bind(2, organic).Bind(3, source).Run();
                return Json::object();
              }});
-  router.Add("POST", "hyper/register", {true, nullptr, [](RequestContext& ctx) {
-               const std::string email = ctx.Text("email", 254);
-               if (!TextCheck::IsEmail(email)) throw ApiError(ApiCode::kBadParameter, "not an e-mail address");
-               auto q = ctx.Db().Prepare(
-                   "INSERT INTO profiles(user_id, verify_email, updated_at) VALUES(?1, ?2, ?3) "
-                   "ON CONFLICT(user_id) DO UPDATE SET verify_email = ?2, updated_at = ?3");
-               q->Bind(1, ctx.UserId()).Bind(2, email).Bind(3, ctx.Now()).Run();
-               // No mail leaves this server; the address is kept for the operator.
-               return Json{{"email", email}, {"sent", 0}};
-             }});
-  router.Add("POST", "hyper/resend", {true, nullptr, [](RequestContext& ctx) {
-               auto q = ctx.Db().Prepare("SELECT verify_email FROM profiles WHERE user_id = ?1");
-               q->Bind(1, ctx.UserId());
-               if (!q->Step() || q->Text(0).empty()) throw ApiError(ApiCode::kBadParameter, "no e-mail to verify");
-               return Json{{"email", q->Text(0)}, {"sent", 0}};
-             }});
   router.Add("POST", "hyper/commit/info", {true, nullptr, [](RequestContext& ctx) {
                static const char* fields[] = {"country",     "province",   "city",      "address_line1", "address_line2",
                                               "postal_code", "first_name", "last_name", "birthday"};
@@ -75,13 +59,10 @@ void SupportService::Register(ApiRouter& router) {
                q->Bind(1, ctx.UserId()).Bind(2, info.dump()).Bind(3, ctx.Now()).Run();
                return Json{{"status", 1}};
              }});
-  // Cash-out is outside this server: the app's withdrawal form works without it.
-  auto notOffered = [](RequestContext&) -> Json {
-    throw ApiError(ApiCode::kNotAvailable, "cash-out is not offered by this server");
-  };
-  router.Add("POST", "cash/bind_phone/start", {true, nullptr, notOffered});
-  router.Add("POST", "cash/apply/commit", {true, nullptr, notOffered});
-  router.Add("GET", "cash/history", {true, nullptr, [](RequestContext&) { return Json::array(); }});
+  // Payouts go to a wallet e-mail (payouts/); phone verification is not offered.
+  router.Add("POST", "cash/bind_phone/start", {true, nullptr, [](RequestContext&) -> Json {
+               throw ApiError(ApiCode::kNotAvailable, "phone verification is not offered by this server");
+             }});
 }
 
 }  // namespace bd::server

@@ -4,8 +4,8 @@
 
 namespace bd::server {
 
-// Version check, configuration, attribution reports, identity verification and the cash-out
-// operations this server does not offer.
+// Version check, configuration, attribution reports, identity details and the phone
+// verification this server does not offer.
 class SupportService {
  public:
   explicit SupportService(const ServerConfig& config) : config_(config) {}

@@ -643,12 +643,13 @@ APIManager::RequestPtr APIManager::StartPhoneVerify(const std::string& phone) {
 }
 
 APIManager::RequestPtr APIManager::SubmitCash(int cash_id, const std::string& phone, const std::string& code,
-                                              const std::string& address) {
+                                              const std::string& address, int amount_cents) {
   auto r = CreateRequest("cash/apply/commit", "post");
   r->AddParam("cash_id", cash_id);
   r->AddParam("phone", phone);
   r->AddParam("code", code);
   r->AddParam("address", address);
+  r->AddParam("amount_cents", amount_cents);
   r->Send(10);
   return r;
 }

@@ -129,7 +129,10 @@ class APIManager : public Singleton<APIManager> {
   RequestPtr GetMessage();
   RequestPtr MarkMessage(const std::string& offerwallMessageID);
   RequestPtr StartPhoneVerify(const std::string& phone);
-  RequestPtr SubmitCash(int cash_id, const std::string& phone, const std::string& code, const std::string& address);
+  // `cash_id` names this cash-out request (a repeat with the same id is the same request);
+  // `amount_cents` is the amount taken from the money balance, the fee included.
+  RequestPtr SubmitCash(int cash_id, const std::string& phone, const std::string& code, const std::string& address,
+                        int amount_cents);
   RequestPtr GetCashHistory();
   RequestPtr VerifyEmail(const std::string& email);
   RequestPtr ResendVerifyEmail();

@@ -8,7 +8,6 @@
 #include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
-#include "net/ConstantsTool.h"
 #include "scenes/CommonPanelBuilder.h"
 #include "ui/PanelKit.h"
 #include "wallet/MoneyDepositUI.h"
@@ -144,7 +143,7 @@ MoneyWithdrawUI* WalletPanels::Withdraw(Transform* panels) {
   PanelKit::OnClick(next, [self] {
     if (MoneyWithdrawUI* p = self.get()) p->OnSubmitBtnClick();
   });
-  PanelKit::Body(t, "txt_note", "Payouts are made by our support team after a short review.", {0, -330}, {860, 120})
+  PanelKit::Body(t, "txt_note", "Payouts are sent by our team after a short review.", {0, -310}, {860, 100})
       ->SetAlignment(TextAnchor::MiddleCenter);
 
   GameObject* fee = ScreenKit::Dialog(
@@ -156,14 +155,26 @@ MoneyWithdrawUI* WalletPanels::Withdraw(Transform* panels) {
     if (MoneyWithdrawUI* p = self.get()) p->OnCloseFeeTips();
   });
 
-  const std::string support = ConstantsTool::SupportEmail();
-  GameObject* tips = ScreenKit::Dialog(
-      t, "obj_withdraw", "HOW TO GET PAID",
-      "Send an e-mail to " + (support.empty() ? std::string("our support team") : support) +
-          " with your player ID and the amount you receive. We check the request and send the payout to your "
-          "PayPal account within 3 business days.");
-  Button* done = PanelKit::PrimaryButton(tips->transform(), "btn_close", "DONE", {0, -260}, {560, Style::kButtonHeight});
-  PanelKit::OnClick(done, [self] {
+  PanelKit::Body(t, "txt_history_title", "Recent cash-outs", {0, -450}, {860, 60})
+      ->SetAlignment(TextAnchor::MiddleCenter);
+  PanelKit::Label(t, "txt_cash_history", "No cash-outs yet.", {0, -600}, {900, 220}, Style::kBody, false, Style::kText)
+      ->SetLineSpacing(1.2f);
+
+  GameObject* wallet = ScreenKit::Dialog(t, "obj_withdraw", "PAYOUT WALLET", "", {940, 1080});
+  Transform* w = wallet->transform();
+  PanelKit::Label(w, "txt_wallet_note", "Payouts are sent to a PayPal account by its e-mail address.", {0, 330},
+                  {820, 110}, Style::kBody, false, Style::kTextSecondary)
+      ->SetLineSpacing(1.2f);
+  ScreenKit::Field(w, "input_wallet_email", "PayPal e-mail", "you@example.com", {0, 150}, {820, 110}, Content::EmailAddress)
+      ->SetCharacterLimit(254);
+  PanelKit::Label(w, "txt_wallet_status", "", {0, -50}, {820, 200}, Style::kBody, false, Style::kText)
+      ->SetLineSpacing(1.2f);
+  Button* confirm = PanelKit::PrimaryButton(w, "btn_confirm", "CASH OUT", {0, -250}, {620, Style::kButtonHeight});
+  PanelKit::OnClick(confirm, [self] {
+    if (MoneyWithdrawUI* p = self.get()) p->OnConfirmCashOut();
+  });
+  Button* cancel = ScreenKit::SecondaryButton(w, "btn_close", "CLOSE", {0, -400}, {620, Style::kButtonHeight});
+  PanelKit::OnClick(cancel, [self] {
     if (MoneyWithdrawUI* p = self.get()) p->OnCloseWithdrawTips();
   });
   return panel;

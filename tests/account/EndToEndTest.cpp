@@ -40,32 +40,6 @@ constexpr const char* kPassword = "Blade-Duel-2026!";
 constexpr const char* kCardNumber = "4000056655665556";
 constexpr const char* kCvc = "739";
 
-// One run's data folder as the app sets it up: log file, preference database, key file and the
-// SDK journals all under it.
-struct DataFolder {
-  fs::path dir;
-  std::unique_ptr<engine::PreferenceStore> prefs;
-  std::unique_ptr<engine::SecureStorage> secure;
-  explicit DataFolder(const fs::path& path) : dir(path) {
-    fs::remove_all(dir);
-    EXPECT_TRUE(engine::DataDir::Use(dir.string()));
-    engine::Log::OpenFile(engine::DataDir::File("log.txt"));
-    prefs = std::make_unique<engine::PreferenceStore>(engine::DataDir::File("prefs.db"));
-    secure = std::make_unique<engine::SecureStorage>(engine::DataDir::File("prefs.db"), engine::DataDir::File("secure.key"));
-    engine::PreferenceStore::SetCurrent(prefs.get());
-    engine::SecureStorage::SetCurrent(secure.get());
-  }
-  ~DataFolder() { Close(); }
-  void Close() {
-    if (!prefs) return;
-    engine::SecureStorage::SetCurrent(nullptr);
-    engine::PreferenceStore::SetCurrent(nullptr);
-    secure.reset();
-    prefs.reset();
-    engine::Log::CloseFile();
-  }
-};
-
 // Where in the files `secret` appears as it is (digit-only secrets as a whole number, so time
 // stamps that happen to contain the digits do not count).
 std::vector<std::string> Leaks(const fs::path& root, const std::string& secret) {
@@ -112,35 +86,7 @@ class EndToEndTest : public ::testing::Test {
 
   template <class T>
   T* Find(engine::Component* panel, const std::string& path) {
-    engine::Transform* t = panel->transform()->Find(path);
-    return t ? t->gameObject()->GetComponent<T>() : nullptr;
-  }
-  // Waits for the message box and closes it; returns its text.
-  std::string TakeMessage(ClientRig& rig) {
-    std::string text;
-    EXPECT_TRUE(rig.Until([&] {
-      text = rig.OpenMessage();
-      return !text.empty();
-    }));
-    rig.Panel<MessageBoxUI>()->CloseUI();
-    rig.Run(0.7f);
-    return text;
-  }
-  // Opens the account panel from the side menu in the given mode and types the credentials.
-  AccountUI* AccountFromMenu(ClientRig& rig, bool bind, const std::string& email, const std::string& password) {
-    LobbyMenuUI* menu = rig.Panel<LobbyMenuUI>();
-    menu->OpenUI();
-    rig.Run(0.7f);
-    EXPECT_TRUE(Find<engine::Button>(menu, "obj_Menu/account_btn")->Click());
-    EXPECT_EQ(menu->currentPage(), LobbyMenuUI::kAccountGuest);
-    EXPECT_TRUE(Find<engine::Button>(menu, bind ? "obj_account_guest/save_btn" : "obj_account_guest/signin_btn")->Click());
-    rig.Run(0.7f);
-    AccountUI* account = rig.Panel<AccountUI>();
-    account->input_account->SetText("");
-    account->input_password->SetText("");
-    TypeInto(account->input_account, email);
-    TypeInto(account->input_password, password);
-    return account;
+    return FindUnder<T>(panel, path);
   }
 
   fs::path base;

@@ -1,6 +1,7 @@
 // The withdrawal form's cents arithmetic, fee rules and pages, and the amount texts it uses.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "WalletTestSupport.h"
@@ -42,14 +43,20 @@ TEST(FloatTextTest, GeneralFormAndTolerantReading) {
   EXPECT_FALSE(FloatText::ParseInt32("1.0"));
 }
 
-TEST(WithdrawCentsTest, SinglePrecisionCutsSomeAmountsByACent) {
+TEST(WithdrawCentsTest, TypedTextIsReadAsDecimalCentsExactly) {
   struct Case {
     const char* typed;
-    float cents;
-  } cases[] = {{"4.567", 456}, {"1.05", 104}, {"2.10", 209}, {"5", 500}, {"1.5", 150}, {"10", 1000}};
-  for (const Case& c : cases)
-    EXPECT_EQ(MoneyWithdrawUI::ToCents(*FloatText::ParseFloat(c.typed)), c.cents) << c.typed;
-  EXPECT_EQ(FloatText::General(MoneyWithdrawUI::FromCents(104)), "1.04");
+    std::optional<int64_t> cents;
+  } cases[] = {{"4.567", 456}, {"1.05", 105},    {"2.10", 210},     {"1.55", 155},  {"5", 500},
+               {"1.5", 150},   {"10", 1000},     {"0.07", 7},       {"0.999", 99},  {" 3 ", 300},
+               {"1,000.5", 100050}, {"1e2", 10000}, {"1.5e-1", 15}, {"-1.234", -124}, {"0", 0},
+               {"abc", std::nullopt}, {"", std::nullopt}, {"1e99", std::nullopt}};
+  for (const Case& c : cases) EXPECT_EQ(FloatText::ParseCents(c.typed), c.cents) << c.typed;
+  struct Out {
+    int64_t cents;
+    const char* text;
+  } outs[] = {{456, "4.56"}, {210, "2.1"}, {1000, "10"}, {5, "0.05"}, {0, "0"}, {-300, "-3"}};
+  for (const Out& o : outs) EXPECT_EQ(FloatText::CentsText(o.cents), o.text) << o.cents;
 }
 
 class MoneyWithdrawTest : public ::testing::Test {
@@ -102,7 +109,8 @@ TEST_F(MoneyWithdrawTest, AmountsAgainstBalanceAndFee) {
       {"1.5", "$0", "", "$0", false},         // not above the fee
       {"4.567", "$3.06", "4.56", "$3.06", true},
       {"1.05", "$0", "", "$0", false},
-      {"2.10", "$0.59", "2.09", "$0.59", true},  // a cent lost to single precision
+      {"2.10", "$0.6", "2.1", "$0.6", true},     // no cent lost to single precision
+      {"1.55", "$0.05", "1.55", "$0.05", true},
       {"10", "$8.5", "10", "$8.5", true},
       {"abc", "$0", "", "$0", false},         // not a number: the field takes no letters
   };
@@ -128,7 +136,7 @@ TEST_F(MoneyWithdrawTest, TextThatIsNoNumberLeavesTheLabels) {
   EXPECT_TRUE(panel->btn_next->interactable());
 }
 
-TEST_F(MoneyWithdrawTest, TipsPagesAndTheEnd) {
+TEST_F(MoneyWithdrawTest, FeePageAndAGuestIsToldToBindFirst) {
   panel->OnOpenFeeTips();
   EXPECT_TRUE(panel->obj_fee_tips->activeSelf());
   panel->OnCloseFeeTips();
@@ -136,17 +144,19 @@ TEST_F(MoneyWithdrawTest, TipsPagesAndTheEnd) {
   EXPECT_TRUE(panel->IsOpen);
 
   TypeInto(Input(), "5");
+  EXPECT_EQ(panel->amountCents(), 500);
   ASSERT_TRUE(panel->btn_next->Click());
   EXPECT_TRUE(panel->obj_withdraw_tips->activeSelf());
-  EXPECT_FALSE(logs.Contains("Withdraw_succeed"));
+  EXPECT_NE(panel->txt_wallet_status->text().find("Bind an e-mail"), std::string::npos);
+  EXPECT_FALSE(panel->input_wallet_email->gameObject()->activeSelf());
   const float money = GameData::Money();
-  panel->OnCloseWithdrawTips();
+  ASSERT_TRUE(panel->btn_confirm->Click());
   rig->Run(0.7f);
   EXPECT_FALSE(panel->obj_withdraw_tips->activeSelf());
-  EXPECT_FALSE(panel->IsOpen);
-  EXPECT_TRUE(logs.Contains("Withdraw_succeed"));
-  EXPECT_EQ(GameData::Money(), money) << "the form changes no balance";
-  EXPECT_EQ(engine::HttpClient::Find()->Started(), 0u) << "and sends nothing";
+  EXPECT_TRUE(panel->IsOpen) << "the form stays for a later try";
+  EXPECT_FALSE(logs.Contains("Withdraw_succeed")) << "nothing was withdrawn";
+  EXPECT_EQ(GameData::Money(), money);
+  EXPECT_EQ(engine::HttpClient::Find()->Started(), 0u) << "a guest's cash-out is not sent";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // scene's panels (wallet, account and the generic ones) under a panel manager.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,6 +13,8 @@
 #include <nlohmann/json.hpp>
 
 #include "account/AccountPanels.h"
+#include "account/AccountUI.h"
+#include "account/LobbyMenuUI.h"
 #include "data/ConfigManager.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -19,7 +22,10 @@
 #include "engine/core/Time.h"
 #include "engine/http/HttpClient.h"
 #include "engine/platform/AppEvents.h"
+#include "engine/platform/DataDir.h"
 #include "engine/platform/Log.h"
+#include "engine/platform/PreferenceStore.h"
+#include "engine/platform/SecureStorage.h"
 #include "engine/render/Screen.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/EventSystem.h"
@@ -147,11 +153,75 @@ class ClientRig {
   int connectionLost = 0;
 };
 
+// One run's data folder as the app sets it up: log file, preference database, key file and the
+// SDK journals all under it. `fresh` empties it first; a later run of the same player keeps it.
+struct DataFolder {
+  std::filesystem::path dir;
+  std::unique_ptr<engine::PreferenceStore> prefs;
+  std::unique_ptr<engine::SecureStorage> secure;
+  explicit DataFolder(const std::filesystem::path& path, bool fresh = true) : dir(path) {
+    if (fresh) std::filesystem::remove_all(dir);
+    EXPECT_TRUE(engine::DataDir::Use(dir.string()));
+    engine::Log::OpenFile(engine::DataDir::File("log.txt"));
+    prefs = std::make_unique<engine::PreferenceStore>(engine::DataDir::File("prefs.db"));
+    secure = std::make_unique<engine::SecureStorage>(engine::DataDir::File("prefs.db"), engine::DataDir::File("secure.key"));
+    engine::PreferenceStore::SetCurrent(prefs.get());
+    engine::SecureStorage::SetCurrent(secure.get());
+  }
+  ~DataFolder() { Close(); }
+  DataFolder(const DataFolder&) = delete;
+  DataFolder& operator=(const DataFolder&) = delete;
+  void Close() {
+    if (!prefs) return;
+    engine::SecureStorage::SetCurrent(nullptr);
+    engine::PreferenceStore::SetCurrent(nullptr);
+    secure.reset();
+    prefs.reset();
+    engine::Log::CloseFile();
+  }
+};
+
 // Types into a field as the keyboard does (focus, characters, end of edit).
 inline void TypeInto(engine::InputField* field, const std::string& text, bool endEdit = true) {
   field->ActivateInputField();
   for (char c : text) field->Insert(std::string(1, c));
   if (endEdit) field->DeactivateInputField();
+}
+
+template <class T>
+T* FindUnder(engine::Component* panel, const std::string& path) {
+  engine::Transform* t = panel->transform()->Find(path);
+  return t ? t->gameObject()->GetComponent<T>() : nullptr;
+}
+
+// Waits for the message box and closes it; returns its text.
+inline std::string TakeMessage(ClientRig& rig) {
+  std::string text;
+  EXPECT_TRUE(rig.Until([&] {
+    text = rig.OpenMessage();
+    return !text.empty();
+  }));
+  rig.Panel<MessageBoxUI>()->CloseUI();
+  rig.Run(0.7f);
+  return text;
+}
+
+// Opens the account panel from the side menu in the given mode and types the credentials.
+inline AccountUI* AccountFromMenu(ClientRig& rig, bool bind, const std::string& email, const std::string& password) {
+  LobbyMenuUI* menu = rig.Panel<LobbyMenuUI>();
+  menu->OpenUI();
+  rig.Run(0.7f);
+  EXPECT_TRUE(FindUnder<engine::Button>(menu, "obj_Menu/account_btn")->Click());
+  EXPECT_EQ(menu->currentPage(), LobbyMenuUI::kAccountGuest);
+  EXPECT_TRUE(
+      FindUnder<engine::Button>(menu, bind ? "obj_account_guest/save_btn" : "obj_account_guest/signin_btn")->Click());
+  rig.Run(0.7f);
+  AccountUI* account = rig.Panel<AccountUI>();
+  account->input_account->SetText("");
+  account->input_password->SetText("");
+  TypeInto(account->input_account, email);
+  TypeInto(account->input_password, password);
+  return account;
 }
 
 }  // namespace bd::test
