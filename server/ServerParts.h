@@ -13,6 +13,8 @@
 #include "http/HttpServer.h"
 #include "matches/MatchService.h"
 #include "payments/PaymentService.h"
+#include "replay/ReplayPool.h"
+#include "replay/ReplayVerifier.h"
 #include "support/MessageService.h"
 #include "support/SupportService.h"
 
@@ -21,13 +23,15 @@ namespace bd::server {
 // Everything one running server owns, in construction order.
 class ServerParts {
  public:
-  ServerParts(const ServerConfig& cfg, std::function<int64_t()> clockFn)
+  ServerParts(const ServerConfig& cfg, std::function<int64_t()> clockFn, ReplayPool::Settings replaySettings)
       : config(cfg),
         clock(std::move(clockFn)),
         executor(db),
         router(db, executor, config, clock),
+        replays(std::move(replaySettings)),
+        verifier(db, executor, config, replays, clock),
         accounts(config),
-        matches(config, clock),
+        matches(config, clock, replays, verifier),
         payments(config, clock),
         support(config),
         analytics(db, config, clock) {}
@@ -38,6 +42,8 @@ class ServerParts {
   DbExecutor executor;
   HttpServer http;
   ApiRouter router;
+  ReplayPool replays;
+  ReplayVerifier verifier;
   AccountService accounts;
   MatchService matches;
   PaymentService payments;

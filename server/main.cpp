@@ -5,8 +5,10 @@
 #include <CLI/CLI.hpp>
 
 #include "GameServer.h"
+#include "replay/ReplayWorker.h"
 
 int main(int argc, char** argv) {
+  if (bd::server::ReplayWorker::Requested(argc, argv)) return bd::server::ReplayWorker::Run();
   bd::server::ServerOptions options;
   options.host = "0.0.0.0";
   options.port = 8080;
