@@ -2,8 +2,11 @@
 // steps of its throws, whatever the frame lengths, the time scale or the process history.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <random>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/core/StepClock.h"
 #include "engine/core/Time.h"
@@ -238,6 +241,21 @@ TEST_F(SameGame, ImpossibleLogsAreCaughtByTheReplay) {
     GameReplayResult r = ReplayGame(kSeed, log);
     EXPECT_FALSE(r.ok) << c.name;
     EXPECT_NE(r.error.find(c.says), std::string::npos) << c.name << ": " << r.error;
+  }
+}
+
+// Logs recorded by the release build, with what its replay made of them: every build (the ASan
+// one included) and every machine running this code must come to the same.
+TEST(GameReplay, RecordedLogsReplayToTheirRecordedResults) {
+  std::ifstream in(std::string(BD_TEST_FIXTURES) + "/replays.json");
+  nlohmann::json doc = nlohmann::json::parse(in);
+  ASSERT_GE(doc["games"].size(), 3u);
+  for (const auto& g : doc["games"]) {
+    SCOPED_TRACE(g["input_log"].get<std::string>());
+    InputLogDecoding d = DecodeInputLog(g["input_log"].get<std::string>());
+    ASSERT_TRUE(d.log) << d.error;
+    GameReplayResult r = ReplayGame(g["seed"], *d.log);
+    EXPECT_EQ(nlohmann::json(r.ToJson()), g["result"]);
   }
 }
 
