@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -24,7 +25,10 @@ extern char** environ;
 namespace bd::server {
 
 ReplayPool::ReplayPool(Settings settings) : settings_(std::move(settings)) {
+  // The cores this process may run on (a server pinned to two cores gets two workers).
   int cores = static_cast<int>(std::thread::hardware_concurrency());
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) cores = CPU_COUNT(&set);
   max_ = settings_.workers > 0 ? settings_.workers : std::max(1, cores);
   if (settings_.executable.empty()) settings_.executable = "/proc/self/exe";
 }
