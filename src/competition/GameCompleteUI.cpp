@@ -81,9 +81,8 @@ void GameCompleteUI::OpenUI() {
   if (!api) return;
   if (api->PlayerData().IsNewPlayerGuide()) api->UserGuideCommit();
   refused_ = false;
-  std::string log;
+  const std::string log = GamePlayManager::StoredInputLog(api->PlayerData().CurrentGameID());
   if (GamePlayManager* game = GamePlayManager::instance.get()) {
-    log = game->inputLogText();
     // A game in which no knife landed never reported its begin; the server takes no end
     // without one.
     if (!game->PostServerGameBegin && api->PlayerData().CurrentGameID() != 0) {

@@ -97,7 +97,11 @@ void GamePlayManager::Update() {
     knife->ThrowKnife();
     if (knife->isFire) {
       ++knivesThrown_;
-      if (running_) record_.throws.push_back(gameStep_);
+      if (running_) {
+        record_.throws.push_back(gameStep_);
+        record_.endStep = gameStep_;
+        StoreInputLog();
+      }
     }
     StartKnifeSpawning();
   }
@@ -137,6 +141,25 @@ void GamePlayManager::PlayBack(const InputLog& log) {
   playbackNext_ = 0;
   playbackHold_ = 0;
   playbackError_.clear();
+}
+
+namespace {
+constexpr const char* kStoredLogKey = "MatchInputLog";
+constexpr const char* kStoredLogGameKey = "MatchInputLogGame";
+}  // namespace
+
+void GamePlayManager::StoreInputLog() const {
+  // Kept like the score parts, so a result the app could not send is still whole next time.
+  if (logGameId_ == 0 || !PreferenceStore::Current()) return;
+  PlayerPrefs::SetInt(kStoredLogGameKey, logGameId_);
+  PlayerPrefs::SetString(kStoredLogKey, EncodeInputLog(record_));
+}
+
+std::string GamePlayManager::StoredInputLog(int gameId) {
+  if (gameId == 0) return {};
+  if (const GamePlayManager* m = instance.get(); m && m->logGameId_ == gameId && !m->startPending_) return m->inputLogText();
+  if (!PreferenceStore::Current() || PlayerPrefs::GetInt(kStoredLogGameKey, 0) != gameId) return {};
+  return PlayerPrefs::GetString(kStoredLogKey, "");
 }
 
 int GamePlayManager::DrawItemIndex(int count) {
@@ -192,6 +215,7 @@ void GamePlayManager::BeginGame() {
   gameStep_ = 0;
   running_ = true;
   record_ = InputLog{};
+  logGameId_ = APIManager::Instance ? APIManager::Instance->playerData.CurrentGameID() : 0;
   endReason_.clear();
   playbackNext_ = 0;
   playbackHold_ = 0;
@@ -577,6 +601,7 @@ void GamePlayManager::OpenGameComplete(const char* reason) {
   running_ = false;
   endReason_ = reason;
   record_.endStep = gameStep_;
+  StoreInputLog();
   nlohmann::ordered_json wheels = nlohmann::ordered_json::array();
   for (const WheelRecord& w : wheels_)
     wheels.push_back({{"stage", w.stage},

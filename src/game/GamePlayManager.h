@@ -153,6 +153,11 @@ class GamePlayManager : public engine::Component {
   // The log of the game so far (complete once the game has ended).
   const InputLog& inputLog() const { return record_; }
   std::string inputLogText() const { return EncodeInputLog(record_); }
+  // The server game the log belongs to (0: practice).
+  int inputLogGameId() const { return logGameId_; }
+  // The log of server game `gameId`: this controller's, else the one stored as it was played
+  // (a run that ended before it could send its result); empty when there is none.
+  static std::string StoredInputLog(int gameId);
   // Plays the given log instead of reading the pointer, from the next game on. A throw the game
   // cannot make at its step (no knife ready, held, after the end) is recorded as the error.
   void PlayBack(const InputLog& log);
@@ -183,6 +188,7 @@ class GamePlayManager : public engine::Component {
   // that a game starts at the same point of a step whoever asked for it.
   void BeginGame();
   bool ThrowDue();
+  void StoreInputLog() const;
   bool HeldThisStep(bool overUI);
 
   int _totalSpawnKnife = 0;
@@ -196,6 +202,7 @@ class GamePlayManager : public engine::Component {
   bool running_ = false;
   int gameStep_ = 0;
   InputLog record_;
+  int logGameId_ = 0;
   std::optional<InputLog> playback_;
   size_t playbackNext_ = 0;
   size_t playbackHold_ = 0;

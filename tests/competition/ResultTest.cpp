@@ -73,6 +73,25 @@ TEST_F(ResultTest, ARefusedGameShowsAMessageAndReturnsToTheLobby) {
   EXPECT_FALSE(Panel<WaitingUI>()->IsOpen);
 }
 
+TEST_F(ResultTest, AResultSentByALaterRunCarriesTheLogStoredAsTheGameWasPlayed) {
+  // The app ended before it could send game 75's result; the lobby submits it now.
+  engine::PlayerPrefs::SetInt("MatchInputLogGame", 75);
+  engine::PlayerPrefs::SetString("MatchInputLog", "v1;e=900;t=40,30");
+  CurrentMatch(75, RoomJson(2, "chips", 100, {180}));
+  api->PlayerData().SetCurrentGameID(75);
+  InFrame([this] { Result()->OpenUI(); });
+  Settle();
+  ASSERT_EQ(Requests("game/end").size(), 1u);
+  EXPECT_EQ(Param(Requests("game/end")[0], "input_log"), "v1;e=900;t=40,30");
+  // Another game's log is never sent for this one.
+  api->PlayerData().SetCurrentGameID(76);
+  CurrentMatch(76, RoomJson(2, "chips", 100, {180}));
+  InFrame([this] { Result()->OpenUI(); });
+  Settle();
+  ASSERT_EQ(Requests("game/end").size(), 2u);
+  EXPECT_EQ(Param(Requests("game/end")[1], "input_log"), "");
+}
+
 TEST_F(ResultTest, OnlyTheGamesOwnRefusalsLeaveTheResult) {
   CurrentMatch(74, RoomJson(2, "chips", 100, {180}));
   // A bad parameter is not the game's refusal: the panel stays for the player.

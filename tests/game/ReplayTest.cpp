@@ -70,6 +70,41 @@ TEST(InputLogText, RefusesWhatNoGameRecords) {
   EXPECT_FALSE(DecodeInputLog(std::string(5000, '1')).log);
 }
 
+// Mutated and random texts: the decoder never fails in another way than refusing, and whatever it
+// takes is a log a game could record (its text form reads back as the same log).
+TEST(InputLogText, AnyBytesAreALogOrARefusal) {
+  std::mt19937 rng(11);
+  const std::string seeds[] = {"v1;e=5400;t=42,35,61,1;h=0+3,200+17", "v1;e=2177;t=40,63,29", "v1;e=0;t="};
+  const std::string alphabet = "v1;e=t,h+0123456789\n -x";
+  int taken = 0;
+  for (int i = 0; i < 20000; ++i) {
+    std::string text = seeds[rng() % 3];
+    for (int edits = 1 + static_cast<int>(rng() % 4); edits > 0; --edits) {
+      size_t at = text.empty() ? 0 : rng() % text.size();
+      switch (rng() % 3) {
+        case 0: if (!text.empty()) text.erase(at, 1); break;
+        case 1: text.insert(at, 1, alphabet[rng() % alphabet.size()]); break;
+        default: if (!text.empty()) text[at] = static_cast<char>(rng() % 256); break;
+      }
+    }
+    InputLogDecoding d = DecodeInputLog(text);
+    if (!d.log) {
+      EXPECT_FALSE(d.error.empty()) << text;
+      continue;
+    }
+    ++taken;
+    const InputLog& log = *d.log;
+    for (size_t t = 0; t < log.throws.size(); ++t) {
+      EXPECT_GE(log.throws[t], t == 0 ? 1 : log.throws[t - 1] + 1) << text;
+      EXPECT_LE(log.throws[t], log.endStep) << text;
+    }
+    InputLogDecoding again = DecodeInputLog(EncodeInputLog(log));
+    ASSERT_TRUE(again.log) << text;
+    EXPECT_EQ(*again.log, log) << text;
+  }
+  EXPECT_GT(taken, 100) << "some mutations are still logs";
+}
+
 // --- playing the same game twice ----------------------------------------------------------------
 
 // Where every bomb of a game stood, by stage.
