@@ -25,6 +25,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "replay/ReplayWorker.h"
 #include "GameServer.h"
 #include "http/HttpLib.h"
 #include "http/RequestSignature.h"
@@ -205,9 +206,11 @@ class FlowClient {
     const std::string params = "{\"levelHardConfig\":" + std::to_string(bd::SeededDraw(0, 3, seed)) +
                                ",\"levelKnifeConfig\":" + std::to_string(bd::SeededDraw(0, 3, seed)) + "}";
     failures += Call("POST", "game/begin", {{"game_id", game}, {"game_params", params}}, lat).is_null();
+    // A game in which no knife is thrown: the server replays its 90 s to a score of 0.
     failures += Call("POST", "game/end",
-                     {{"game_id", game}, {"score", "189"},
-                      {"score_params", R"({"knifeScore":120,"timeScore":35,"liveScore":20,"comboScore":14})"}},
+                     {{"game_id", game}, {"score", "0"},
+                      {"score_params", R"({"knifeScore":0,"timeScore":0,"liveScore":0,"comboScore":0})"},
+                      {"input_log", "v1;e=5400;t="}},
                      lat)
                     .is_null();
     failures += Call("POST", "game/claim", {{"game_id", game}}, lat).is_null();
@@ -275,6 +278,8 @@ BENCHMARK(BM_MatchFlow)->Threads(32)->UseRealTime()->MinTime(3.0);
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The server replays each game in workers of this program.
+  if (bd::server::ReplayWorker::Requested(argc, argv)) return bd::server::ReplayWorker::Run();
   const std::string serverCpus = TakeFlag(&argc, argv, "server_cpus");
   const std::string clientCpus = TakeFlag(&argc, argv, "client_cpus");
   benchmark::Initialize(&argc, argv);

@@ -1,6 +1,7 @@
 #include "GameServer.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 
 #include "ServerParts.h"
@@ -34,7 +35,13 @@ bool GameServer::Start(const ServerOptions& options) {
   std::function<int64_t()> clock = options.clock;
   if (!clock) clock = [] { return static_cast<int64_t>(std::time(nullptr)); };
 
-  auto parts = std::make_unique<ServerParts>(config, clock, options.dbPath);
+  ReplayPool::Settings replay;
+  replay.executable = options.replayWorker;
+  if (replay.executable.empty())
+    if (const char* env = std::getenv("BD_REPLAY_WORKER")) replay.executable = env;
+  replay.workers = config.replayWorkers;
+  replay.timeLimitMs = config.replayTimeLimitMs;
+  auto parts = std::make_unique<ServerParts>(config, clock, replay, options.dbPath);
   if (!parts->db.Open(options.dbPath, &lastError_)) return false;
   try {
     auto lock = parts->db.Lock();
@@ -46,6 +53,7 @@ bool GameServer::Start(const ServerOptions& options) {
 
   ServerParts& p = *parts;
   p.executor.Start();
+  p.verifier.Start();
   p.accounts.Register(p.router);
   p.matches.Register(p.router);
   p.payments.Register(p.router);
@@ -112,6 +120,8 @@ void GameServer::Stop() {
   parts_->payments.Stop();
   parts_->http.Shutdown();
   if (listener_.joinable()) listener_.join();
+  parts_->replays.Stop();
+  parts_->verifier.Stop();
   parts_->executor.Stop();
   {
     auto lock = parts_->db.Lock();

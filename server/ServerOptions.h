@@ -21,6 +21,9 @@ struct ServerOptions {
   nlohmann::json configOverrides = nlohmann::json::object();
   bool maintenance = false;
   bool quiet = false;  // warnings and errors only
+  // Program started as "<replayWorker> --replay-worker" for the game replays: this same build.
+  // Empty: $BD_REPLAY_WORKER when set, else the running program itself.
+  std::string replayWorker;
   // Server clock in seconds; empty: the system clock.
   std::function<int64_t()> clock;
 };

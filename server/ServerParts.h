@@ -16,6 +16,8 @@
 #include "matches/MatchService.h"
 #include "payments/PaymentService.h"
 #include "payouts/PayoutService.h"
+#include "replay/ReplayPool.h"
+#include "replay/ReplayVerifier.h"
 #include "support/MessageService.h"
 #include "support/SupportService.h"
 
@@ -24,13 +26,16 @@ namespace bd::server {
 // Everything one running server owns, in construction order.
 class ServerParts {
  public:
-  ServerParts(const ServerConfig& cfg, std::function<int64_t()> clockFn, const std::string& dbPath)
+  ServerParts(const ServerConfig& cfg, std::function<int64_t()> clockFn, ReplayPool::Settings replaySettings,
+              const std::string& dbPath)
       : config(cfg),
         clock(std::move(clockFn)),
         executor(db),
         router(db, executor, config, clock),
+        replays(std::move(replaySettings)),
+        verifier(db, executor, config, replays, clock),
         accounts(config),
-        matches(config, clock),
+        matches(config, clock, replays, verifier),
         payments(config, clock),
         payouts(config),
         support(config),
@@ -43,6 +48,8 @@ class ServerParts {
   DbExecutor executor;
   HttpServer http;
   ApiRouter router;
+  ReplayPool replays;
+  ReplayVerifier verifier;
   AccountService accounts;
   MatchService matches;
   PaymentService payments;

@@ -10,8 +10,10 @@
 #include "GameServer.h"
 #include "accounts/PasswordHasher.h"
 #include "util/Crypto.h"
+#include "replay/ReplayWorker.h"
 
 int main(int argc, char** argv) {
+  if (bd::server::ReplayWorker::Requested(argc, argv)) return bd::server::ReplayWorker::Run();
   bd::server::ServerOptions options;
   options.host = "0.0.0.0";
   options.port = 8080;

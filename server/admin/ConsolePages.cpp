@@ -22,18 +22,6 @@ int64_t One(Database& db, const char* sql, int64_t bind = 0) {
   return q->Step() ? q->Int(0) : 0;
 }
 
-bool TableExists(Database& db, const char* name) {
-  auto q = db.Prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1");
-  q->Bind(1, name);
-  return q->Step();
-}
-
-bool GamesColumn(Database& db, const char* name) {
-  auto q = db.Prepare("SELECT 1 FROM pragma_table_info('games') WHERE name = ?1");
-  q->Bind(1, name);
-  return q->Step();
-}
-
 std::string Card(const std::string& label, const std::string& value, const char* cls = "") {
   return "<div class=\"card\"><div class=\"label\">" + Html::Escape(label) + "</div><div class=\"value " + cls + "\">" +
          Html::Escape(value) + "</div></div>";
@@ -84,10 +72,6 @@ ConsolePages::LedgerCheck ConsolePages::CheckLedger(Database& db) {
     c.ledgerChips = q->Int(5);
   }
   return c;
-}
-
-bool ConsolePages::HasReplayColumns(Database& db) {
-  return GamesColumn(db, "replay_score") && GamesColumn(db, "flagged");
 }
 
 std::string ConsolePages::Overview(Database& db) const {
@@ -231,23 +215,16 @@ std::string ConsolePages::Player(Database& db, int64_t id, const std::string& cs
 }
 
 std::string ConsolePages::Matches(Database& db) const {
-  const bool replay = HasReplayColumns(db);
-  // Two fixed statements: with the replay columns once they exist, without before.
-  static const char* kPlain =
-      "SELECT g.id, g.match_id, g.room_id, g.user_id, u.name, g.score, g.status, g.win, g.forfeit, g.created_at, "
+  // The reported score is what the client said; the replayed one is the server's re-play of its
+  // input log, the only one that counts. A difference marks the game.
+  auto q = db.Prepare(
+      "SELECT g.id, g.match_id, g.room_id, g.user_id, u.name, g.reported_score, g.status, g.win, g.forfeit, "
+      "g.created_at, "
       "COALESCE((SELECT u2.name FROM games g2 JOIN users u2 ON u2.id = g2.user_id WHERE g2.match_id = g.match_id AND "
       "g2.id <> g.id), m.house_name, ''), "
       "COALESCE((SELECT g2.score FROM games g2 WHERE g2.match_id = g.match_id AND g2.id <> g.id), m.house_score), "
-      "NULL, 0 FROM games g JOIN matches m ON m.id = g.match_id JOIN users u ON u.id = g.user_id "
-      "ORDER BY g.id DESC LIMIT 200";
-  static const char* kReplay =
-      "SELECT g.id, g.match_id, g.room_id, g.user_id, u.name, g.score, g.status, g.win, g.forfeit, g.created_at, "
-      "COALESCE((SELECT u2.name FROM games g2 JOIN users u2 ON u2.id = g2.user_id WHERE g2.match_id = g.match_id AND "
-      "g2.id <> g.id), m.house_name, ''), "
-      "COALESCE((SELECT g2.score FROM games g2 WHERE g2.match_id = g.match_id AND g2.id <> g.id), m.house_score), "
-      "g.replay_score, g.flagged FROM games g JOIN matches m ON m.id = g.match_id JOIN users u ON u.id = g.user_id "
-      "ORDER BY g.flagged DESC, g.id DESC LIMIT 200";
-  auto q = db.Prepare(replay ? kReplay : kPlain);
+      "g.score, g.score_mismatch, g.verified FROM games g JOIN matches m ON m.id = g.match_id "
+      "JOIN users u ON u.id = g.user_id ORDER BY g.score_mismatch DESC, g.id DESC LIMIT 200");
   Rows rows;
   auto score = [](Statement& s, int column) {
     return s.IsNull(column) ? std::string("-") : Html::Escape(Html::Number(s.Int(column)));
@@ -256,22 +233,18 @@ std::string ConsolePages::Matches(Database& db) const {
     const int64_t status = q->Int(6);
     std::string state = status >= 5 ? "settled" : "live";
     std::string outcome = status >= 5 ? (q->Int(8) ? "forfeit" : (q->Int(7) == 1 ? "won" : "lost")) : "";
-    std::vector<std::string> row = {Html::Escape(std::to_string(q->Int(1))), Html::Escape(std::to_string(q->Int(0))),
-                                    Html::Escape(std::to_string(q->Int(2))), PlayerLink(q->Int(3), q->Text(4)),
-                                    score(*q, 5), Html::Escape(q->Text(10)), score(*q, 11)};
-    if (replay) row.push_back(score(*q, 12) + (q->Int(13) ? " " + Html::Badge("flagged") : std::string()));
-    row.push_back(Html::Badge(state) + " " + Html::Escape(outcome));
-    row.push_back(Html::Escape(Html::Time(q->Int(9))));
-    rows.push_back(std::move(row));
+    std::string replayed = score(*q, 12);
+    if (q->IsNull(12) && !q->IsNull(5) && q->Int(14) == 0) replayed = "pending";
+    if (q->Int(13)) replayed += " " + Html::Badge("flagged");
+    rows.push_back({Html::Escape(std::to_string(q->Int(1))), Html::Escape(std::to_string(q->Int(0))),
+                    Html::Escape(std::to_string(q->Int(2))), PlayerLink(q->Int(3), q->Text(4)), score(*q, 5),
+                    replayed, Html::Escape(q->Text(10)), score(*q, 11), Html::Badge(state) + " " + Html::Escape(outcome),
+                    Html::Escape(Html::Time(q->Int(9)))});
   }
-  std::vector<std::string> headings = {"Match", "Game", "Room", "Player", "Score", "Rival", "Rival score"};
-  if (replay) headings.push_back("Replayed score");
-  headings.push_back("State");
-  headings.push_back("Started");
-  std::string note = replay ? std::string("<p>Flagged games first.</p>")
-                            : std::string("<p class=\"empty\">Replayed scores appear here once the server re-plays "
-                                          "games.</p>");
-  return note + Html::Table(headings, rows, "No match has been played yet.");
+  return "<p>Flagged games (the reported score differs from the replay) first.</p>" +
+         Html::Table({"Match", "Game", "Room", "Player", "Reported score", "Replayed score", "Rival", "Rival score",
+                      "State", "Started"},
+                     rows, "No match has been played yet.");
 }
 
 std::string ConsolePages::Deposits(Database& db) const {
@@ -349,11 +322,8 @@ std::string ConsolePages::Health(Database& db) const {
   body += Card("Requests answered", Html::Number(static_cast<int64_t>(meter_.Total())));
   body += Card("Database size", Html::Number(pages / 1024) + " KiB");
   body += Card("Database file + log", Html::Number((file + wal) / 1024) + " KiB");
-  if (TableExists(db, "replay_queue")) {
-    body += Card("Replay queue", Html::Number(One(db, "SELECT COUNT(*) FROM replay_queue")));
-  } else {
-    body += Card("Replay queue", "not in this server");
-  }
+  body += Card("Replay queue", Html::Number(One(db, "SELECT COUNT(*) FROM games WHERE reported_score IS NOT NULL "
+                                                   "AND verified = 0 AND forfeit = 0")));
   body += Card("Payouts waiting", Html::Number(One(db, "SELECT COUNT(*) FROM payouts WHERE state = 'pending'")));
   body += Card("Open matches", Html::Number(One(db, "SELECT COUNT(*) FROM matches WHERE open = 1")));
   body += Card("Stored replies", Html::Number(One(db, "SELECT COUNT(*) FROM replies")));

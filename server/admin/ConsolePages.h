@@ -34,8 +34,6 @@ class ConsolePages {
     int64_t balanceCents = 0, ledgerCents = 0, balanceChips = 0, ledgerChips = 0;
   };
   static LedgerCheck CheckLedger(Database& db);
-  // Whether the replay work has left its columns in this database.
-  static bool HasReplayColumns(Database& db);
 
  private:
   const ServerConfig& config_;

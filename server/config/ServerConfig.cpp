@@ -117,6 +117,11 @@ bool ServerConfig::LoadJson(Json doc, const Json& overrides, std::string* error)
     Read(doc, "wheel_programs", wheelPrograms);
     Read(doc, "wheel_layouts", wheelLayouts);
 
+    const Json& replay = Section(doc, "replay");
+    Read(replay, "workers", replayWorkers);
+    Read(replay, "time_limit_ms", replayTimeLimitMs);
+    Read(replay, "retry_seconds", replayRetrySeconds);
+
     const Json& upgrade = Section(doc, "upgrade");
     Read(upgrade, "min_version", minVersion);
     Read(upgrade, "latest_version", latestVersion);
@@ -208,6 +213,8 @@ bool ServerConfig::LoadJson(Json doc, const Json& overrides, std::string* error)
     Require(headCount >= 1, "accounts.head_count must be at least 1");
     Require(houseScoreMin <= houseScoreMax, "house_rules score range is empty");
     Require(wheelPrograms >= 1 && wheelLayouts >= 1, "wheel_programs and wheel_layouts must be at least 1");
+    Require(replayWorkers >= 0 && replayTimeLimitMs >= 10 && replayRetrySeconds >= 1,
+            "replay.workers must be 0 or more, time_limit_ms at least 10, retry_seconds at least 1");
     Require(historyLimit >= 1, "house_rules.history_limit must be at least 1");
     Require(dayOffsetHours >= -14 && dayOffsetHours <= 14, "grants.day_offset_hours must be -14..14");
     if (houseNames.empty()) houseNames = {"Rival"};

@@ -61,6 +61,11 @@ class ServerConfig {
   int wheelLayouts = 3;
   int tutorialRoomId = 1;
 
+  // Server replays of match games.
+  int replayWorkers = 0;        // worker processes; 0: one per core
+  int replayTimeLimitMs = 2000;  // per replay
+  int replayRetrySeconds = 5;    // first wait before an unverified game is tried again
+
   // Version check.
   int minVersion = 1;
   int latestVersion = 1;

@@ -182,9 +182,32 @@ CREATE TABLE operator_audit (
 );
 )SQL";
 
-// Step 4: every player's skill rating, from the results the server verified. Kept in
-// thousandths (volatility in millionths) so that every back end reads back the same numbers.
+// Step 4: the server replays every match game from its input log. `score` and `score_params`
+// now hold the replayed result and are set only once the replay ran (`verified`); what the
+// client reported is kept beside them. Only verified scores feed the house's sample. Games
+// settled before this step count as verified; games left unsettled have no log and stay so.
 const char* kStep4 = R"SQL(
+ALTER TABLE games ADD COLUMN reported_score INTEGER;
+ALTER TABLE games ADD COLUMN reported_params TEXT;
+ALTER TABLE games ADD COLUMN input_log TEXT;
+ALTER TABLE games ADD COLUMN verified INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE games ADD COLUMN score_mismatch INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE games ADD COLUMN end_reason TEXT;
+ALTER TABLE games ADD COLUMN verify_attempts INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE games ADD COLUMN verify_after INTEGER NOT NULL DEFAULT 0;
+UPDATE games SET verified = 1, reported_score = score, reported_params = score_params
+  WHERE score IS NOT NULL AND settled = 1;
+UPDATE games SET reported_score = score, reported_params = score_params, score = NULL, score_params = NULL
+  WHERE score IS NOT NULL AND settled = 0;
+DROP INDEX games_recent_scores;
+CREATE INDEX games_recent_scores ON games(room_id, ended_at, id, score, forfeit)
+  WHERE score IS NOT NULL AND forfeit = 0 AND verified = 1;
+CREATE INDEX games_unverified ON games(verify_after) WHERE reported_score IS NOT NULL AND verified = 0 AND forfeit = 0;
+)SQL";
+
+// Step 5: every player's skill rating, from the results the server verified. Kept in
+// thousandths (volatility in millionths) so that every back end reads back the same numbers.
+const char* kStep5 = R"SQL(
 CREATE TABLE ratings (
   user_id INTEGER PRIMARY KEY REFERENCES users(id),
   rating INTEGER NOT NULL,
@@ -196,7 +219,7 @@ CREATE TABLE ratings (
 CREATE INDEX ratings_by_rating ON ratings(rating);
 )SQL";
 
-const char* kSteps[] = {kStep1, kStep2, kStep3, kStep4};
+const char* kSteps[] = {kStep1, kStep2, kStep3, kStep4, kStep5};
 
 }  // namespace
 

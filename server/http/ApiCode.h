@@ -25,6 +25,10 @@ struct ApiCode {
   static constexpr int kNotSettled = 2005;
   static constexpr int kCannotGiveUp = 2006;
   static constexpr int kGameClosed = 2007;
+  static constexpr int kGameNotBegun = 2101;
+  static constexpr int kWheelMismatch = 2102;
+  static constexpr int kImpossibleLog = 2103;
+  static constexpr int kGameAlreadyBegun = 2104;
   static constexpr int kUnknownOrder = 3001;
   static constexpr int kBadAmount = 3002;
   static constexpr int kCashNeedsEmail = 3101;

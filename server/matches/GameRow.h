@@ -20,7 +20,10 @@ struct GameRow {
   int gameNo = 0;
   int roomId = 0;
   int status = kBegun;
-  std::optional<int64_t> score;
+  std::optional<int64_t> score;          // the server's replay of the game: the one that counts
+  std::optional<int64_t> reportedScore;  // what the client said (set at "game/end")
+  bool verified = false;                 // `score` comes from a replay
+  bool scoreMismatch = false;            // reported and replayed results differ
   bool wheelMismatch = false;
   int win = 0;
   bool forfeit = false;
@@ -30,8 +33,10 @@ struct GameRow {
   std::optional<int64_t> begunAt;
   std::optional<int64_t> endedAt;
 
-  // A side has a result once its score is in or it forfeited.
+  // A side has a result once its replayed score is in or it forfeited.
   bool HasResult() const { return forfeit || score.has_value(); }
+  // "game/end" arrived (its replay may still be pending).
+  bool Submitted() const { return reportedScore.has_value(); }
 };
 
 }  // namespace bd::server

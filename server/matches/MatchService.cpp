@@ -10,6 +10,8 @@
 #include "matches/MatchStore.h"
 #include "matches/MatchView.h"
 #include "matches/Settlement.h"
+#include "game/InputLog.h"
+#include "replay/ReplayVerdict.h"
 #include "util/Crypto.h"
 #include "util/SeededRandom.h"
 #include "util/ServerLog.h"
@@ -20,15 +22,17 @@ namespace {
 constexpr int64_t kMaxGameNo = 2000000000;
 }
 
-MatchService::MatchService(const ServerConfig& config, std::function<int64_t()> clock)
-    : config_(config), clock_(std::move(clock)) {}
+MatchService::MatchService(const ServerConfig& config, std::function<int64_t()> clock, ReplayPool& replays,
+                           ReplayVerifier& verifier)
+    : config_(config), clock_(std::move(clock)), replays_(replays), verifier_(verifier) {}
 
 void MatchService::Register(ApiRouter& router) {
   router.Add("POST", "game/match/begin", {true, nullptr, [this](RequestContext& c) { return MatchBegin(c); }});
   router.Add("POST", "game/match/end",
              {true, [this](RequestContext& c) { WaitForRival(c); }, [this](RequestContext& c) { return MatchResult(c); }});
   router.Add("POST", "game/begin", {true, nullptr, [this](RequestContext& c) { return GameBegin(c); }});
-  router.Add("POST", "game/end", {true, nullptr, [this](RequestContext& c) { return GameEnd(c); }});
+  router.Add("POST", "game/end",
+             {true, [this](RequestContext& c) { PrepareGameEnd(c); }, [this](RequestContext& c) { return GameEnd(c); }});
   router.Add("GET", "game/info", {true, nullptr, [this](RequestContext& c) { return GameInfo(c); }});
   router.Add("POST", "game/claim", {true, nullptr, [this](RequestContext& c) { return Claim(c); }});
   router.Add("POST", "game/give_up", {true, nullptr, [this](RequestContext& c) { return GiveUp(c); }});
@@ -168,20 +172,22 @@ MatchService::Json MatchService::GameBegin(RequestContext& ctx) {
       !params["levelKnifeConfig"].is_number_integer()) {
     throw ApiError(ApiCode::kBadParameter, "game_params must carry levelHardConfig and levelKnifeConfig");
   }
-  if (game.forfeit || game.HasResult()) throw ApiError(ApiCode::kGameClosed, "this game is already over");
+  if (game.forfeit || game.HasResult() || game.Submitted()) throw ApiError(ApiCode::kGameClosed, "this game is already over");
+  // One seed, one game: a second begin would let a player whose game went badly play it again.
+  if (game.begunAt) throw ApiError(ApiCode::kGameAlreadyBegun, "this game has already begun");
 
   const int seed = state.match ? state.match->seed : 0;
   const int expectedHard = bd::SeededDraw(0, config_.wheelPrograms, seed);
   const int expectedKnife = bd::SeededDraw(0, config_.wheelLayouts, seed);
   const auto hard = params["levelHardConfig"].get<int64_t>();
   const auto knife = params["levelKnifeConfig"].get<int64_t>();
-  const bool mismatch = hard != expectedHard || knife != expectedKnife;
-  if (mismatch) {
+  if (hard != expectedHard || knife != expectedKnife) {
     ServerLog::Warn("wheel mismatch: user " + std::to_string(ctx.UserId()) + " game " + std::to_string(game.gameNo) +
                     " reported " + std::to_string(hard) + "/" + std::to_string(knife) + ", seed gives " +
                     std::to_string(expectedHard) + "/" + std::to_string(expectedKnife));
+    throw ApiError(ApiCode::kWheelMismatch, "the wheel does not match the match seed");
   }
-  MatchStore::SetGameParams(ctx.Db(), game.id, params.dump(), mismatch);
+  MatchStore::SetGameParams(ctx.Db(), game.id, params.dump(), false);
   game.status = GameRow::kStarted;
   game.begunAt = ctx.Now();
   MatchStore::SaveGame(ctx.Db(), game);
@@ -189,6 +195,39 @@ MatchService::Json MatchService::GameBegin(RequestContext& ctx) {
     if (g.id == game.id) g = game;
   }
   return View(ctx, state, game);
+}
+
+void MatchService::PrepareGameEnd(RequestContext& ctx) {
+  // Everything here is read again and checked on the database thread; this only saves that
+  // thread the replay's time. Whatever goes wrong is left for the operation to refuse.
+  nlohmann::json& scratch = ctx.Scratch();
+  const auto log = ctx.Params().find("input_log");
+  const auto id = ctx.Params().find("game_id");
+  if (log == ctx.Params().end() || id == ctx.Params().end()) return;
+  const InputLogDecoding decoded = DecodeInputLog(log->second);
+  if (!decoded.log) {
+    scratch["log_error"] = decoded.error;
+    return;
+  }
+  if (!decoded.log->holds.empty()) return;
+  const std::optional<int64_t> gameNo = TextCheck::ParseInt(id->second);
+  if (!gameNo || *gameNo < 1 || *gameNo > kMaxGameNo) return;
+  int32_t seed = 0;
+  {
+    Database::Reader reader = ctx.Db().Read();
+    std::optional<GameRow> game = MatchStore::LoadGame(*reader, ctx.UserId(), *gameNo);
+    if (!game || !game->begunAt || game->Submitted() || game->forfeit) return;
+    std::optional<MatchRow> match = MatchStore::LoadMatch(*reader, game->matchId);
+    if (!match) return;
+    seed = match->seed;
+  }
+  ReplayPool::Outcome outcome = replays_.Replay(seed, log->second);
+  if (outcome.done) {
+    scratch["replay"] = outcome.result.ToJson();
+    scratch["replay_seed"] = seed;
+  } else {
+    scratch["replay_failure"] = outcome.failure;
+  }
 }
 
 MatchService::Json MatchService::GameEnd(RequestContext& ctx) {
@@ -207,10 +246,37 @@ MatchService::Json MatchService::GameEnd(RequestContext& ctx) {
     sum += part;
   }
   if (sum != score) throw ApiError(ApiCode::kBadParameter, "score is not the sum of its components");
-  if (game.score) throw ApiError(ApiCode::kScoreAlreadySubmitted, "the score of this game is already in");
+  if (game.Submitted() || game.score) throw ApiError(ApiCode::kScoreAlreadySubmitted, "the score of this game is already in");
   if (game.forfeit) throw ApiError(ApiCode::kGameClosed, "this game was given up");
+  if (!game.begunAt) throw ApiError(ApiCode::kGameNotBegun, "game/end without game/begin");
 
-  MatchStore::SetScore(ctx.Db(), game.id, score, parts.dump(), ctx.Now());
+  // The log is the game: without one, or with one no game can produce, there is no score.
+  if (!ctx.Has("input_log")) throw ApiError(ApiCode::kImpossibleLog, "game/end carries no input_log");
+  const std::string log = ctx.Text("input_log", InputLog::kMaxTextBytes, true);
+  const nlohmann::json& scratch = ctx.Scratch();
+  if (scratch.contains("log_error")) throw ApiError(ApiCode::kImpossibleLog, scratch["log_error"].get<std::string>());
+  const InputLogDecoding decoded = DecodeInputLog(log);
+  if (!decoded.log) throw ApiError(ApiCode::kImpossibleLog, decoded.error);
+  // Only practice stops the clock while a finger is on the UI; a match log never says so.
+  if (!decoded.log->holds.empty()) throw ApiError(ApiCode::kImpossibleLog, "a match game's clock is never held");
+
+  std::optional<GameReplayResult> replay;
+  const std::optional<MatchRow> match = MatchStore::LoadMatch(ctx.Db(), game.matchId);
+  if (scratch.contains("replay") && match && scratch.value("replay_seed", 0) == match->seed) {
+    replay = GameReplayResult::FromJson(scratch["replay"]);
+    if (!replay->ok) throw ApiError(ApiCode::kImpossibleLog, "no game plays this log: " + replay->error);
+  }
+  if (!MatchStore::SetSubmission(ctx.Db(), game.id, score, parts.dump(), log, ctx.Now())) {
+    throw ApiError(ApiCode::kScoreAlreadySubmitted, "the score of this game is already in");
+  }
+  if (replay) {
+    ReplayVerdict::Apply(ctx.Db(), config_, game.id, game.matchId, score, parts.dump(), *replay, ctx.Now());
+  } else {
+    // The replay did not finish (a worker crashed or ran out of time): the game waits,
+    // unverified and unpaid, for the verifier's next try.
+    ServerLog::Warn("game " + std::to_string(game.id) + " left unverified: " + scratch.value("replay_failure", std::string("no replay")));
+    verifier_.Notify();
+  }
   return View(ctx, game);
 }
 

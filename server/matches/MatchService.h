@@ -9,6 +9,8 @@
 #include "http/ApiRouter.h"
 #include "matches/GameRow.h"
 #include "matches/MatchState.h"
+#include "replay/ReplayPool.h"
+#include "replay/ReplayVerifier.h"
 
 namespace bd::server {
 
@@ -16,7 +18,8 @@ namespace bd::server {
 class MatchService {
  public:
   using Json = nlohmann::ordered_json;
-  MatchService(const ServerConfig& config, std::function<int64_t()> clock);
+  MatchService(const ServerConfig& config, std::function<int64_t()> clock, ReplayPool& replays,
+               ReplayVerifier& verifier);
 
   void Register(ApiRouter& router);
   // Wakes every request waiting for a rival; used on shutdown.
@@ -27,6 +30,8 @@ class MatchService {
   void WaitForRival(RequestContext& ctx);
   Json MatchResult(RequestContext& ctx);
   Json GameBegin(RequestContext& ctx);
+  // Runs the game's replay on the pool before the database thread stores the end.
+  void PrepareGameEnd(RequestContext& ctx);
   Json GameEnd(RequestContext& ctx);
   Json GameInfo(RequestContext& ctx);
   Json Claim(RequestContext& ctx);
@@ -42,6 +47,8 @@ class MatchService {
 
   const ServerConfig& config_;
   std::function<int64_t()> clock_;
+  ReplayPool& replays_;
+  ReplayVerifier& verifier_;
   std::mutex waitMutex_;
   std::condition_variable pairingChanged_;
   uint64_t pairingGeneration_ = 0;

@@ -5,7 +5,7 @@ namespace {
 
 const char* kGameColumns =
     "id, match_id, user_id, game_no, room_id, status, score, wheel_mismatch, win, forfeit, fee_units, "
-    "created_at, begun_at, ended_at, settled";
+    "created_at, begun_at, ended_at, settled, reported_score, verified, score_mismatch";
 
 GameRow ReadGame(Statement& s) {
   GameRow g;
@@ -24,6 +24,9 @@ GameRow ReadGame(Statement& s) {
   g.begunAt = s.OptionalInt(12);
   g.endedAt = s.OptionalInt(13);
   g.settled = s.Int(14) != 0;
+  g.reportedScore = s.OptionalInt(15);
+  g.verified = s.Int(16) != 0;
+  g.scoreMismatch = s.Int(17) != 0;
   return g;
 }
 
@@ -147,10 +150,43 @@ void MatchStore::SetGameParams(Database& db, int64_t gameId, const std::string& 
   q->Bind(1, gameId).Bind(2, params).Bind(3, mismatch ? 1 : 0).Run();
 }
 
-void MatchStore::SetScore(Database& db, int64_t gameId, int64_t score, const std::string& params, int64_t now) {
+bool MatchStore::SetSubmission(Database& db, int64_t gameId, int64_t score, const std::string& params,
+                               const std::string& inputLog, int64_t now) {
   auto q = db.Prepare(
-      "UPDATE games SET score = ?2, score_params = ?3, ended_at = ?4, status = 4 WHERE id = ?1 AND score IS NULL");
-  q->Bind(1, gameId).Bind(2, score).Bind(3, params).Bind(4, now).Run();
+      "UPDATE games SET reported_score = ?2, reported_params = ?3, input_log = ?4, ended_at = ?5, status = 4 "
+      "WHERE id = ?1 AND reported_score IS NULL");
+  q->Bind(1, gameId).Bind(2, score).Bind(3, params).Bind(4, inputLog).Bind(5, now).Run();
+  return db.Changes() == 1;
+}
+
+bool MatchStore::SetVerified(Database& db, int64_t gameId, int64_t score, const std::string& params,
+                             const std::string& reason, bool mismatch) {
+  auto q = db.Prepare(
+      "UPDATE games SET score = ?2, score_params = ?3, end_reason = ?4, score_mismatch = ?5, verified = 1 "
+      "WHERE id = ?1 AND verified = 0 AND reported_score IS NOT NULL");
+  q->Bind(1, gameId).Bind(2, score).Bind(3, params).Bind(4, reason).Bind(5, mismatch ? 1 : 0).Run();
+  return db.Changes() == 1;
+}
+
+void MatchStore::PostponeVerification(Database& db, int64_t gameId, int64_t after) {
+  auto q = db.Prepare(
+      "UPDATE games SET verify_attempts = verify_attempts + 1, verify_after = ?2 WHERE id = ?1 AND verified = 0");
+  q->Bind(1, gameId).Bind(2, after).Run();
+}
+
+std::vector<MatchStore::Unverified> MatchStore::UnverifiedGames(Database& db, int64_t now, int limit) {
+  auto q = db.Prepare(
+      "SELECT g.id, g.match_id, m.seed, g.input_log, g.verify_attempts, g.reported_score, "
+      "COALESCE(g.reported_params, '') FROM games g JOIN matches m ON m.id = g.match_id "
+      "WHERE g.reported_score IS NOT NULL AND g.verified = 0 AND g.forfeit = 0 AND g.verify_after <= ?1 "
+      "AND g.input_log IS NOT NULL ORDER BY g.verify_after, g.id LIMIT ?2");
+  q->Bind(1, now).Bind(2, limit);
+  std::vector<Unverified> out;
+  while (q->Step()) {
+    out.push_back({q->Int(0), q->Int(1), static_cast<int32_t>(q->Int(2)), q->Text(3), static_cast<int>(q->Int(4)),
+                   q->Int(5), q->Text(6)});
+  }
+  return out;
 }
 
 bool MatchStore::MarkClaimed(Database& db, int64_t gameId, int64_t now) {
@@ -161,7 +197,7 @@ bool MatchStore::MarkClaimed(Database& db, int64_t gameId, int64_t now) {
 
 std::vector<int64_t> MatchStore::RecentScores(Database& db, int roomId, int limit) {
   auto q = db.Prepare(
-      "SELECT score FROM games WHERE room_id = ?1 AND score IS NOT NULL AND forfeit = 0 "
+      "SELECT score FROM games WHERE room_id = ?1 AND score IS NOT NULL AND forfeit = 0 AND verified = 1 "
       "ORDER BY ended_at DESC, id DESC LIMIT ?2");
   q->Bind(1, roomId).Bind(2, limit);
   std::vector<int64_t> out;

@@ -28,11 +28,29 @@ class MatchStore {
   static int64_t InsertGame(Database& db, const GameRow& game);
   static void SaveGame(Database& db, const GameRow& game);
   static void SetGameParams(Database& db, int64_t gameId, const std::string& params, bool mismatch);
-  static void SetScore(Database& db, int64_t gameId, int64_t score, const std::string& params, int64_t now);
+  // "game/end": what the client reported and its input log; false when a score was already in.
+  static bool SetSubmission(Database& db, int64_t gameId, int64_t score, const std::string& params,
+                            const std::string& inputLog, int64_t now);
+  // The replayed result, once; false when the game was already verified (or never submitted).
+  static bool SetVerified(Database& db, int64_t gameId, int64_t score, const std::string& params,
+                          const std::string& reason, bool mismatch);
+  // A replay that did not finish: try again no earlier than `after`.
+  static void PostponeVerification(Database& db, int64_t gameId, int64_t after);
+  struct Unverified {
+    int64_t gameId = 0;
+    int64_t matchId = 0;
+    int32_t seed = 0;
+    std::string inputLog;
+    int attempts = 0;
+    int64_t reportedScore = 0;
+    std::string reportedParams;
+  };
+  // Submitted games whose replay is still to be done, due ones first.
+  static std::vector<Unverified> UnverifiedGames(Database& db, int64_t now, int limit);
   // True when this call moved the game from settled to claimed.
   static bool MarkClaimed(Database& db, int64_t gameId, int64_t now);
 
-  // Latest real scores of the room, newest first.
+  // Latest real, replayed scores of the room, newest first.
   static std::vector<int64_t> RecentScores(Database& db, int roomId, int limit);
 };
 

@@ -44,7 +44,8 @@ MatchState Settlement::Refresh(Database& db, const ServerConfig& config, int64_t
 
   // A side that never sent its score in time has walked away.
   for (GameRow& g : games) {
-    if (!g.HasResult() && g.createdAt + config.scoreDeadlineSeconds <= now) {
+    // A score whose replay is pending was sent in time: it waits for its verification.
+    if (!g.HasResult() && !g.Submitted() && g.createdAt + config.scoreDeadlineSeconds <= now) {
       g.forfeit = true;
       g.status = GameRow::kClaimed;
       g.endedAt = now;

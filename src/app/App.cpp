@@ -4,9 +4,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <thread>
 
+#include "engine/core/StepClock.h"
 #include "engine/core/Time.h"
 #include "engine/platform/AppEvents.h"
 #include "engine/platform/DataDir.h"
@@ -25,6 +28,8 @@
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/SdlAudioBackend.h"
+#include "game/GameReplay.h"
+#include "game/InputLog.h"
 #include "game/KnifeBot.h"
 #include "game/PracticeSession.h"
 #include "GameServer.h"
@@ -169,41 +174,78 @@ std::unique_ptr<FrontEnd> App::MakeFrontEnd() {
 
 void App::Loop() {
   using clock = std::chrono::steady_clock;
-  constexpr float kHeadlessStep = 1.0f / 60.0f;
+  const float step = Time::kGameStep;
   // Runs that talk to a server follow real time; practice games alone run as fast as they can.
   bool practice = opts_.scene == "GameScene";
   bool paced = frontEnd_->Interactive() || opts_.paced || !practice;
   // Headless without a screenshot nobody sees a frame, so none is built.
   bool draws = frontEnd_->Interactive() || !opts_.screenshot.empty();
+  // The game advances in whole steps of game time in every mode; a faster clock (--time-scale)
+  // only runs more steps per real second, and network time-outs stay real.
+  StepClock steps(opts_.timeScale, step);
+  const auto frameLength = std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / 60.0));
   auto last = clock::now();
+  bool firstFrame = true;
   for (int frame = 0;; ++frame) {
     if (opts_.frames > 0 && frame >= opts_.frames) break;
     if (opts_.seconds > 0 && Time::time() >= opts_.seconds) break;
     if (engine_->QuitRequested()) break;
     if (!frontEnd_->PumpEvents()) break;
-    float dt = kHeadlessStep;
+    int due = 1;
+    float realPerStep = step / steps.timeScale();
     if (paced) {
-      // A faster game clock (--time-scale) is run as more frames per real second, so each
-      // frame still covers the same stretch of game time; network time-outs stay real.
-      double rate = std::max(1, Time::targetFrameRate()) * std::max(1.0, static_cast<double>(Time::timeScale()));
-      auto frameLength = std::chrono::duration<double>(1.0 / std::min(rate, 1000.0));
-      auto next = last + std::chrono::duration_cast<clock::duration>(frameLength);
-      std::this_thread::sleep_until(next);
+      std::this_thread::sleep_until(last + frameLength);
       auto now = clock::now();
-      dt = std::chrono::duration<float>(now - last).count();
+      due = steps.Advance(std::chrono::duration<double>(now - last).count());
+      realPerStep = steps.realPerStep();
       last = now;
     }
-    engine_->Step(dt);
+    for (int i = 0; i < due && !engine_->QuitRequested(); ++i) engine_->StepFixed(step, realPerStep);
     if (draws) frontEnd_->Present();
-    if (frame == 0) AppEvents::Emit("first_frame", {{"frame", Time::frameCount()}});
+    if (firstFrame && Time::frameCount() > 0) {
+      firstFrame = false;
+      AppEvents::Emit("first_frame", {{"frame", Time::frameCount()}});
+    }
   }
   if (!opts_.screenshot.empty() && !frontEnd_->WriteScreenshot(opts_.screenshot))
     GameLog::Error("screenshot not written: " + opts_.screenshot);
 }
 
+// The game of a file (a "game_end" JSON line, or any object with "seed" and "input_log"),
+// replayed with nothing else running: the result as one JSON line.
+int App::RunReplay() {
+  std::ifstream in(opts_.replay);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string body = text.str();
+  nlohmann::json game = nlohmann::json::parse(body, nullptr, false);
+  if (game.is_discarded() || !game.is_object()) {
+    // The first line holding a game is enough (a whole --json transcript works too).
+    std::istringstream lines(body);
+    for (std::string line; std::getline(lines, line);) {
+      auto j = nlohmann::json::parse(line, nullptr, false);
+      if (j.is_object() && j.contains("input_log")) {
+        game = j;
+        break;
+      }
+    }
+  }
+  if (!game.is_object() || !game.contains("seed") || !game["seed"].is_number_integer() || !game.contains("input_log") ||
+      !game["input_log"].is_string()) {
+    std::cerr << "bladeduel: " << opts_.replay << " holds no game (a JSON object with seed and input_log)\n";
+    return 2;
+  }
+  InputLogDecoding decoded = DecodeInputLog(game["input_log"].get<std::string>());
+  GameReplayResult result;
+  if (decoded.log) result = ReplayGame(game["seed"].get<int>(), *decoded.log);
+  else result.error = decoded.error;
+  std::cout << result.ToJson().dump() << std::endl;
+  return result.ok ? 0 : 3;
+}
+
 int App::Run() {
+  if (!opts_.replay.empty()) return RunReplay();
   if (!Init()) return 1;
-  Time::SetTimeScale(opts_.timeScale);
   Loop();
   return engine_->ExitCode();
 }

@@ -25,6 +25,7 @@ class App {
   bool Init();
   std::unique_ptr<engine::FrontEnd> MakeFrontEnd();
   bool ConnectServers();
+  int RunReplay();
   void Loop();
 
   AppOptions opts_;

@@ -35,6 +35,9 @@ ParseResult ParseAppOptions(int argc, char** argv) {
   cli.add_option("--width", o.width, "Window width in pixels")->check(CLI::Range(90, 8192));
   cli.add_option("--height", o.height, "Window height in pixels")->check(CLI::Range(160, 8192));
   cli.add_flag("--paced", o.paced, "Headless: pace frames to real time");
+  cli.add_option("--replay", o.replay,
+                 "Replay the game in FILE (a \"game_end\" line: its seed and input_log) headless; print the result as JSON")
+      ->check(CLI::ExistingFile);
   try {
     cli.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {

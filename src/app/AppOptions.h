@@ -31,6 +31,7 @@ struct AppOptions {
   std::string screenshot;
   int width = 540, height = 960;
   bool paced = false;     // headless: pace frames to real time
+  std::string replay;     // replay the game of this file and print its result as JSON
 };
 
 // Parses argv. Returns the options, or an exit status (0 after --help, 2 for bad input) with

@@ -27,7 +27,7 @@ void NativeMessageQueue::Send(const std::string& objectName, const std::string& 
 }
 
 void NativeMessageQueue::Post(std::function<void()> fn, float delay, bool realTime) {
-  float now = realTime ? Time::unscaledTime() : Time::time();
+  double now = realTime ? Time::unscaledTime() : Time::time();
   entries_.push_back(Entry{now + std::max(0.0f, delay), realTime, nextOrder_++, std::move(fn)});
 }
 

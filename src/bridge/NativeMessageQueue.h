@@ -33,7 +33,7 @@ class NativeMessageQueue : public engine::EngineSystem {
 
  private:
   struct Entry {
-    float due;
+    double due;
     bool realTime;
     uint64_t order;
     std::function<void()> fn;

@@ -165,7 +165,7 @@ void CompetitionBot::PreUpdate(Scene& scene) {
 }
 
 bool CompetitionBot::ActOnLobby(GameLobbyUI& lobby) {
-  const float now = Time::realtimeSinceStartup();
+  const double now = Time::realtimeSinceStartup();
   if (!pending_.empty()) {
     if (pendingSince_ < 0) pendingSince_ = now;
     if (now - pendingSince_ > settings_.waitingGiveUpSeconds) {

@@ -53,15 +53,15 @@ class CompetitionBot : public engine::EngineSystem {
 
   Settings settings_;
   int subscription_ = 0;
-  float nextActionAt_ = 0;
+  double nextActionAt_ = 0;
   int submitted_ = 0;
   std::set<int> decided_;   // games whose settlement showed a result
   std::set<int> pending_;   // games whose settlement showed "waiting"
   std::set<int> claimed_;   // games whose claim reply arrived
   const void* submittedPanelOpening_ = nullptr;
-  float lastRefreshAt_ = -1000;
-  float pendingSince_ = -1;
-  float doneAt_ = -1;
+  double lastRefreshAt_ = -1000;
+  double pendingSince_ = -1;
+  double doneAt_ = -1;
   bool finished_ = false;
 };
 

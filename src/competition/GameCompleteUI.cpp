@@ -2,12 +2,15 @@
 
 #include <string>
 
+#include "competition/GameLobbyUI.h"
 #include "competition/SettlementUI.h"
+#include "engine/platform/AppEvents.h"
 #include "competition/WidgetLookup.h"
 #include "engine/ui/Text.h"
 #include "game/GamePlayManager.h"
 #include "net/APIManager.h"
 #include "persistence/PlayerInfo.h"
+#include "ui/MessageBoxUI.h"
 #include "ui/SoundManager.h"
 #include "ui/UIManager.h"
 #include "ui/WaitingUI.h"
@@ -77,12 +80,42 @@ void GameCompleteUI::OpenUI() {
 
   if (!api) return;
   if (api->PlayerData().IsNewPlayerGuide()) api->UserGuideCommit();
-  api->PostGameEnd(finall_score, api->PlayerData().CurrentGameScore().ToJson().dump());
+  refused_ = false;
+  const std::string log = GamePlayManager::StoredInputLog(api->PlayerData().CurrentGameID());
+  if (GamePlayManager* game = GamePlayManager::instance.get()) {
+    // A game in which no knife landed never reported its begin; the server takes no end
+    // without one.
+    if (!game->PostServerGameBegin && api->PlayerData().CurrentGameID() != 0) {
+      game->PostServerGameBegin = true;
+      api->PostGameBegin();
+    }
+  }
+  auto self = handle<GameCompleteUI>();
+  auto request = api->PostGameEnd(finall_score, api->PlayerData().CurrentGameScore().ToJson().dump(), log);
+  if (request) {
+    request->AddFailedHandler([self](int64_t code, const std::string& text) {
+      if (GameCompleteUI* panel = self.get()) panel->OnRefused(code, text);
+    });
+  }
+}
+
+void GameCompleteUI::OnRefused(int64_t code, const std::string& text) {
+  // Lost connections are the request layer's; a refusal of the game itself ends the wait here,
+  // or the panel would poll a game the server will never settle.
+  if (code < kFirstGameRefusal) return;
+  GameLog::Alert(">>>>>result: the server refused the game (" + std::to_string(code) + "): " + text);
+  refused_ = true;
+  engine::AppEvents::Emit("game_refused", {{"code", code}});
+  if (WaitingUI* waiting = Panel<WaitingUI>()) waiting->CloseUI();
+  CloseUI();
+  if (MessageBoxUI* box = Panel<MessageBoxUI>()) box->OpenUI(MsgBoxType::MatchAbnormal);
+  if (GameLobbyUI* lobby = Panel<GameLobbyUI>()) lobby->OpenUI(false);
 }
 
 void GameCompleteUI::CloseUI() { LayerBase::CloseUI(); }
 
 void GameCompleteUI::OnSubmitScore() {
+  if (refused_) return;
   GameLog::Log(">>>>>result: submit pressed, waiting for the match state");
   auto self = handle<GameCompleteUI>();
   if (WaitingUI* waiting = Panel<WaitingUI>()) {

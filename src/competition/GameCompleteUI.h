@@ -1,4 +1,7 @@
 #pragma once
+#include <cstdint>
+#include <string>
+
 #include "ui/LayerBase.h"
 
 namespace bd {
@@ -13,6 +16,9 @@ class Text;
 class GameCompleteUI : public LayerBase {
  public:
   static constexpr float kCheckInterval = 0.5f;
+  // Reply codes from here on refuse the game itself (see docs/server.md); below are the
+  // request layer's own (signature, token, lost connection).
+  static constexpr int64_t kFirstGameRefusal = 2000;
 
   // Designer-set; looked up by name when left empty.
   engine::Text* txt_knife_score = nullptr;
@@ -36,9 +42,13 @@ class GameCompleteUI : public LayerBase {
   void OnSubmitScore();
   // One look at the stored match while the waiting panel is open.
   void CheckCurrentGameState();
+  // The server refused this game's end: a message, and back to the lobby.
+  void OnRefused(int64_t code, const std::string& text);
+  bool refused() const { return refused_; }
 
  private:
   void ResolveReferences();
+  bool refused_ = false;
 };
 
 }  // namespace bd

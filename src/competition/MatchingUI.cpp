@@ -59,7 +59,7 @@ GameState State() { return APIManager::Instance ? APIManager::Instance->Game_Sta
 struct MatchBeginExchange {
   std::weak_ptr<APIRequest> request;
   bool inFlight = false;
-  float sentAt = 0;
+  double sentAt = 0;
   bool Pending() const {
     return inFlight && !request.expired() && Time::realtimeSinceStartup() - sentAt < kMatchBeginInFlightLimit;
   }

@@ -297,6 +297,8 @@ int Circle::GenerteEnableRegionItem(int length) {
     if (!isAreadyInRegion(cand)) kept.push_back(i);
   }
   if (kept.empty()) return 0;
+  // From the game's seeded stream, so both rivals (and the server's replay) face the same bombs.
+  if (auto* manager = GamePlayManager::instance.get()) return kept[static_cast<size_t>(manager->DrawItemIndex(static_cast<int>(kept.size())))];
   return kept[GameTools::GetRandomByTween(0, static_cast<int>(kept.size()) - 1)];
 }
 

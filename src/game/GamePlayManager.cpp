@@ -74,22 +74,97 @@ void GamePlayManager::OnDestroy() {
 }
 
 void GamePlayManager::Update() {
+  if (startPending_) BeginGame();
+  else if (running_) ++gameStep_;
   Knife* knife = currentKnife.get();
-  bool overUI = IsPointerOverUI();
-  if (!knife || overUI) {
-    if (!overUI && IsWheelStranded()) UpdateTimer();
+  bool overUI = playback_ ? false : IsPointerOverUI();
+  // A finger on the UI throws nothing; only in practice does it also stop the clocks, and a
+  // practice log keeps those steps so that its replay stops them too.
+  bool held = HeldThisStep(overUI);
+  bool due = ThrowDue();
+  auto refuse = [this](const char* why) {
+    if (playbackError_.empty()) playbackError_ = "throw at step " + std::to_string(gameStep_) + why;
+  };
+  if (!knife || held) {
+    if (due) refuse(held ? " while the clock is held" : " before a knife is ready");
+    if (!held && IsWheelStranded()) UpdateTimer();
     return;
   }
-  bool tap = Input::GetMouseButtonDown(0) || Input::GetKeyDown(Key::Space);
+  bool tap = playback_ ? due : !overUI && (Input::GetMouseButtonDown(0) || Input::GetKeyDown(Key::Space));
+  if (due && (knife->isFire || isPauseThrow || GameData::isGameOver)) refuse(" before a knife is ready");
   if (tap && !knife->isFire && !isPauseThrow) {
     if (auto* counter = KnifeCounter::intance.get()) counter->setHitedKnife(_totalSpawnKnife);
     knife->ThrowKnife();
-    if (knife->isFire) ++knivesThrown_;
+    if (knife->isFire) {
+      ++knivesThrown_;
+      if (running_) {
+        record_.throws.push_back(gameStep_);
+        record_.endStep = gameStep_;
+        StoreInputLog();
+      }
+    }
     StartKnifeSpawning();
   }
   if (combo_timer > 0) combo_timer -= Time::deltaTime();
   else EndCombo();
   UpdateTimer();
+}
+
+bool GamePlayManager::IsMatchGame() {
+  auto* api = APIManager::Instance;
+  return api && api->playerData.CurrentGameID() != 0;
+}
+
+bool GamePlayManager::HeldThisStep(bool overUI) {
+  if (!running_) return overUI && !IsMatchGame();
+  if (playback_) {
+    const auto& holds = playback_->holds;
+    while (playbackHold_ < holds.size() && holds[playbackHold_].start + holds[playbackHold_].length <= gameStep_) ++playbackHold_;
+    return playbackHold_ < holds.size() && holds[playbackHold_].start <= gameStep_;
+  }
+  if (!overUI || IsMatchGame()) return false;
+  auto& holds = record_.holds;
+  if (!holds.empty() && holds.back().start + holds.back().length == gameStep_) ++holds.back().length;
+  else holds.push_back({gameStep_, 1});
+  return true;
+}
+
+bool GamePlayManager::ThrowDue() {
+  if (!playback_ || !running_) return false;
+  if (playbackNext_ >= playback_->throws.size() || playback_->throws[playbackNext_] != gameStep_) return false;
+  ++playbackNext_;
+  return true;
+}
+
+void GamePlayManager::PlayBack(const InputLog& log) {
+  playback_ = log;
+  playbackNext_ = 0;
+  playbackHold_ = 0;
+  playbackError_.clear();
+}
+
+namespace {
+constexpr const char* kStoredLogKey = "MatchInputLog";
+constexpr const char* kStoredLogGameKey = "MatchInputLogGame";
+}  // namespace
+
+void GamePlayManager::StoreInputLog() const {
+  // Kept like the score parts, so a result the app could not send is still whole next time.
+  if (logGameId_ == 0 || !PreferenceStore::Current()) return;
+  PlayerPrefs::SetInt(kStoredLogGameKey, logGameId_);
+  PlayerPrefs::SetString(kStoredLogKey, EncodeInputLog(record_));
+}
+
+std::string GamePlayManager::StoredInputLog(int gameId) {
+  if (gameId == 0) return {};
+  if (const GamePlayManager* m = instance.get(); m && m->logGameId_ == gameId && !m->startPending_) return m->inputLogText();
+  if (!PreferenceStore::Current() || PlayerPrefs::GetInt(kStoredLogGameKey, 0) != gameId) return {};
+  return PlayerPrefs::GetString(kStoredLogKey, "");
+}
+
+int GamePlayManager::DrawItemIndex(int count) {
+  if (count <= 1) return 0;
+  return itemStream_.Range(0, count);
 }
 
 bool GamePlayManager::IsPointerOverUI() {
@@ -123,10 +198,36 @@ void GamePlayManager::StartGame() {
   // waiting at the spawn point) must not leak into this one.
   CancelPendingSteps();
   ClearSpawnPoint();
+  gameEnded_ = false;
+  running_ = false;
+  GameData::isGameOver = false;
+  startPending_ = true;
+}
+
+void GamePlayManager::BeginGame() {
+  startPending_ = false;
+  CancelPendingSteps();
+  ClearSpawnPoint();
   wheels_.clear();
   knivesThrown_ = 0;
   gameEnded_ = false;
   gameSeed_ = 0;
+  gameStep_ = 0;
+  running_ = true;
+  record_ = InputLog{};
+  logGameId_ = APIManager::Instance ? APIManager::Instance->playerData.CurrentGameID() : 0;
+  endReason_.clear();
+  playbackNext_ = 0;
+  playbackHold_ = 0;
+  playbackError_.clear();
+  // Every draw that can change the outcome comes from the match seed, in the same order on
+  // both rivals' clients and in the server's replay.
+  {
+    int seed = 0;
+    auto* api = APIManager::Instance;
+    if (api && api->playerData.matchInfoData && api->playerData.matchInfoData->mine) seed = api->playerData.matchInfoData->mine->seed;
+    itemStream_ = SeededRandom::Stream(seed, kItemStream);
+  }
 
   if (SoundManager::instance) SoundManager::instance->CheckOutBgm(false);
   GameData::SetStage(1);
@@ -497,6 +598,10 @@ void GamePlayManager::GameOver() {
 void GamePlayManager::OpenGameComplete(const char* reason) {
   if (gameEnded_) return;
   gameEnded_ = true;
+  running_ = false;
+  endReason_ = reason;
+  record_.endStep = gameStep_;
+  StoreInputLog();
   nlohmann::ordered_json wheels = nlohmann::ordered_json::array();
   for (const WheelRecord& w : wheels_)
     wheels.push_back({{"stage", w.stage},
@@ -512,6 +617,8 @@ void GamePlayManager::OpenGameComplete(const char* reason) {
                                {"lives_score", lives_score},
                                {"combo_score", combo_score},
                                {"knives_thrown", knivesThrown_},
+                               {"end_step", gameStep_},
+                               {"input_log", EncodeInputLog(record_)},
                                {"wheels", wheels}});
   OpenResultPanel();
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,8 @@
 #include "engine/core/Handle.h"
 #include "engine/render/Sprite.h"
 #include "game/BossLevelConfig.h"
+#include "game/InputLog.h"
+#include "util/SeededRandom.h"
 #include "game/Bosses.h"
 #include "game/CircleConfig.h"
 #include "game/LevelData.h"
@@ -139,6 +142,32 @@ class GamePlayManager : public engine::Component {
   bool gameEnded() const { return gameEnded_; }
   // Whether a tap of the primary pointer counts as over the UI in this frame.
   static bool IsPointerOverUI();
+  // A game played for a server match (not practice): there a finger on the UI stops no clock.
+  static bool IsMatchGame();
+
+  // --- fixed steps and the input log ---------------------------------------------------------
+  // Steps of the game clock since the step the game began in (0); counting stops at the end.
+  int gameStep() const { return gameStep_; }
+  // A game has begun and not ended: the next step is gameStep() + 1.
+  bool gameRunning() const { return running_; }
+  // The log of the game so far (complete once the game has ended).
+  const InputLog& inputLog() const { return record_; }
+  std::string inputLogText() const { return EncodeInputLog(record_); }
+  // The server game the log belongs to (0: practice).
+  int inputLogGameId() const { return logGameId_; }
+  // The log of server game `gameId`: this controller's, else the one stored as it was played
+  // (a run that ended before it could send its result); empty when there is none.
+  static std::string StoredInputLog(int gameId);
+  // Plays the given log instead of reading the pointer, from the next game on. A throw the game
+  // cannot make at its step (no knife ready, held, after the end) is recorded as the error.
+  void PlayBack(const InputLog& log);
+  const std::string& playbackError() const { return playbackError_; }
+  // Why the game ended: "boss", "lives" or "time"; empty while it runs.
+  const std::string& endReason() const { return endReason_; }
+  // A uniform index in [0, count) from the game's own seeded stream (where bombs go).
+  int DrawItemIndex(int count);
+  // The seeded stream of a game's item draws: stream 1 of the match seed.
+  static constexpr uint32_t kItemStream = 1;
 
  private:
   void SpawnCircle();
@@ -155,6 +184,12 @@ class GamePlayManager : public engine::Component {
   bool IsWheelStranded() const;
   void CancelPendingSteps();
   void ClearSpawnPoint();
+  // The part of StartGame that starts the game clock; run at the controller's next update, so
+  // that a game starts at the same point of a step whoever asked for it.
+  void BeginGame();
+  bool ThrowDue();
+  void StoreInputLog() const;
+  bool HeldThisStep(bool overUI);
 
   int _totalSpawnKnife = 0;
   std::vector<uint64_t> spawnTasks_;
@@ -163,6 +198,17 @@ class GamePlayManager : public engine::Component {
   int knivesThrown_ = 0;
   int gameSeed_ = 0;
   bool gameEnded_ = false;
+  bool startPending_ = false;
+  bool running_ = false;
+  int gameStep_ = 0;
+  InputLog record_;
+  int logGameId_ = 0;
+  std::optional<InputLog> playback_;
+  size_t playbackNext_ = 0;
+  size_t playbackHold_ = 0;
+  std::string playbackError_;
+  std::string endReason_;
+  SeededRandom itemStream_{0};
 };
 
 }  // namespace bd

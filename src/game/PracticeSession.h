@@ -58,8 +58,8 @@ class PracticeSession : public engine::EngineSystem {
   int played_ = 0;
   bool endPending_ = false;
   bool finished_ = false;
-  float restartAt_ = -1;
-  float gameStart_ = -1;
+  double restartAt_ = -1;
+  double gameStart_ = -1;
   double gameSeconds_ = 0;
   int subscription_ = 0;
   std::chrono::steady_clock::time_point wallStart_;

@@ -512,11 +512,22 @@ APIManager::RequestPtr APIManager::PostGameBegin() {
   r->AddParam("game_id", gameId);
   r->AddParam("game_params", playerData.CurrentGameParam().ToJson().dump());
   r->AddSuccessedHandler([this](const Json&) { game_state = GameState::Init; });
+  gameBeginInFlight_ = r;
+  std::weak_ptr<APIRequest> self = r;
+  auto done = [this, self] {
+    if (gameBeginInFlight_.lock() == self.lock()) gameBeginInFlight_.reset();
+  };
+  r->AddSuccessedHandler([done](const Json&) { done(); });
+  r->AddFailedHandler([done](int64_t, const std::string&) { done(); });
   r->Send(10);
   return r;
 }
 
 APIManager::RequestPtr APIManager::PostGameEnd(int score, const std::string& jsonScoreParam) {
+  return PostGameEnd(score, jsonScoreParam, "");
+}
+
+APIManager::RequestPtr APIManager::PostGameEnd(int score, const std::string& jsonScoreParam, const std::string& inputLog) {
   int gameId = playerData.CurrentGameID();
   if (gameId == 1) {
     if (hooks().trackTutorialGameComplete) hooks().trackTutorialGameComplete();
@@ -527,10 +538,18 @@ APIManager::RequestPtr APIManager::PostGameEnd(int score, const std::string& jso
   r->AddParam("game_id", gameId);
   r->AddParam("score", score);
   r->AddParam("score_params", jsonScoreParam);
+  if (!inputLog.empty()) r->AddParam("input_log", inputLog);
   r->AddSuccessedHandler([this](const Json& data) {
     SetMatchFromData(data);
     game_state = GameState::Init;
   });
+  // Two requests in flight may reach the server in either order; the end waits for the begin.
+  if (RequestPtr begin = gameBeginInFlight_.lock()) {
+    auto send = [r] { r->Send(10); };
+    begin->AddSuccessedHandler([send](const Json&) { send(); });
+    begin->AddFailedHandler([send](int64_t, const std::string&) { send(); });
+    return r;
+  }
   r->Send(10);
   return r;
 }

@@ -120,6 +120,9 @@ class APIManager : public Singleton<APIManager> {
   RequestPtr PostGiveUPGame(int gameid);
   RequestPtr PostGameBegin();
   RequestPtr PostGameEnd(int score, const std::string& jsonScoreParam);
+  // The same with the game's input log (the server replays it). Sent once this game's
+  // "game/begin" has been answered, since the server refuses an end before a begin.
+  RequestPtr PostGameEnd(int score, const std::string& jsonScoreParam, const std::string& inputLog);
   RequestPtr GetCurrentGameInfo();
   RequestPtr PostClaim(int game_id);
   RequestPtr RequestPaypalDeposit(int amount);
@@ -153,6 +156,7 @@ class APIManager : public Singleton<APIManager> {
   static std::string RedactForLog(const std::string& path, const std::string& content);
 
  private:
+  std::weak_ptr<APIRequest> gameBeginInFlight_;
   void OnRequestComplete(const std::string& path, int64_t status, const std::string& content, APIRequest& request);
   void ShowConnectionLost();
   void ApplyBalance(const Json& balance);

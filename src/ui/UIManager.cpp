@@ -136,7 +136,7 @@ void UIManager::Update() {
 }
 
 void UIManager::OnBackKey() {
-  float now = Time::realtimeSinceStartup();
+  double now = Time::realtimeSinceStartup();
   if (now - EscTime < kExitPromptWindow) {
     GameLog::Log(">>>>> back key twice, quit");
     AppEvents::Emit("quit", {{"reason", "back_key"}});

@@ -29,7 +29,7 @@ class UIManager : public Singleton<UIManager> {
   static inline const std::string kExitToastText{"Press again to exit game"};
 
   // Time (seconds since app start) of the last back-key release that showed the exit prompt.
-  float EscTime = 0;
+  double EscTime = 0;
   // Designer-set pictures.
   std::vector<engine::SpritePtr> head_sprites;
   std::vector<engine::SpritePtr> currency_icon_sprites;

@@ -8,6 +8,13 @@ namespace bd {
 class SeededRandom {
  public:
   explicit SeededRandom(int32_t seed) : state_(static_cast<uint64_t>(static_cast<uint32_t>(seed))) {}
+  // A stream of its own on the same seed: the stream number fills the upper half of the state
+  // (stream 0 is the plain generator above), which starts it far along the generator's cycle.
+  static SeededRandom Stream(int32_t seed, uint32_t stream) {
+    SeededRandom r(seed);
+    r.state_ |= static_cast<uint64_t>(stream) << 32;
+    return r;
+  }
 
   // Next 32 random bits: the upper half of the next SplitMix64 output.
   uint32_t NextBits();

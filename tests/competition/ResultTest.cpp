@@ -58,6 +58,50 @@ TEST_F(ResultTest, TheResultShowsTheSumAndSubmitsTheFourComponents) {
   EXPECT_TRUE(Requests("user/guide_commit").empty());
 }
 
+TEST_F(ResultTest, ARefusedGameShowsAMessageAndReturnsToTheLobby) {
+  CurrentMatch(73, RoomJson(2, "chips", 100, {180}));
+  Refuse("game/end", 2103);
+  InFrame([this] { Result()->OpenUI(); });
+  Settle();
+  EXPECT_FALSE(Result()->IsOpen);
+  EXPECT_TRUE(Result()->refused());
+  EXPECT_TRUE(Panel<MessageBoxUI>()->IsOpen);
+  EXPECT_TRUE(Panel<GameLobbyUI>()->IsOpen);
+  // The submit button waits for nothing now.
+  Result()->OnSubmitScore();
+  Settle();
+  EXPECT_FALSE(Panel<WaitingUI>()->IsOpen);
+}
+
+TEST_F(ResultTest, AResultSentByALaterRunCarriesTheLogStoredAsTheGameWasPlayed) {
+  // The app ended before it could send game 75's result; the lobby submits it now.
+  engine::PlayerPrefs::SetInt("MatchInputLogGame", 75);
+  engine::PlayerPrefs::SetString("MatchInputLog", "v1;e=900;t=40,30");
+  CurrentMatch(75, RoomJson(2, "chips", 100, {180}));
+  api->PlayerData().SetCurrentGameID(75);
+  InFrame([this] { Result()->OpenUI(); });
+  Settle();
+  ASSERT_EQ(Requests("game/end").size(), 1u);
+  EXPECT_EQ(Param(Requests("game/end")[0], "input_log"), "v1;e=900;t=40,30");
+  // Another game's log is never sent for this one.
+  api->PlayerData().SetCurrentGameID(76);
+  CurrentMatch(76, RoomJson(2, "chips", 100, {180}));
+  InFrame([this] { Result()->OpenUI(); });
+  Settle();
+  ASSERT_EQ(Requests("game/end").size(), 2u);
+  EXPECT_EQ(Param(Requests("game/end")[1], "input_log"), "");
+}
+
+TEST_F(ResultTest, OnlyTheGamesOwnRefusalsLeaveTheResult) {
+  CurrentMatch(74, RoomJson(2, "chips", 100, {180}));
+  // A bad parameter is not the game's refusal: the panel stays for the player.
+  Refuse("game/end", 1003);
+  InFrame([this] { Result()->OpenUI(); });
+  Settle();
+  EXPECT_TRUE(Result()->IsOpen);
+  EXPECT_FALSE(Result()->refused());
+}
+
 TEST_F(ResultTest, ANewPlayersResultAlsoCommitsTheGuide) {
   Login(900, 10, 1, /*showGuide=*/1);
   CurrentMatch(71, RoomJson(2, "chips", 100, {180}));
@@ -241,6 +285,28 @@ class ResultInGameTest : public ResultTest {
     });
   }
 };
+
+TEST_F(ResultInGameTest, AGameWithNoLandingReportsItsBeginFirstAndSendsItsLog) {
+  const Json room = RoomJson(2, "chips", 100, {180});
+  CurrentMatch(84, room);
+  ASSERT_TRUE(eng.Scenes().LoadScene("GameScene"));
+  Frame();
+  Frame();
+  GamePlayManager* game = GamePlayManager::instance.get();
+  ASSERT_NE(game, nullptr);
+  ASSERT_FALSE(game->PostServerGameBegin);
+  // A slow begin: the end must still reach the server after it.
+  Delay("game/begin", 300);
+  Reply("game/begin", MatchJson(84, 2, 0, room));
+  InFrame([this] { Result()->OpenUI(); });
+  ASSERT_TRUE(RunUntil([this] { return !Requests("game/end").empty(); }));
+  std::vector<std::string> order;
+  for (const Seen& s : server.Requests())
+    if (s.path == "/api/game/begin" || s.path == "/api/game/end") order.push_back(s.path);
+  EXPECT_EQ(order, (std::vector<std::string>{"/api/game/begin", "/api/game/end"}));
+  EXPECT_EQ(Param(Requests("game/end")[0], "input_log"), game->inputLogText());
+  EXPECT_EQ(Param(Requests("game/begin")[0], "game_id"), "84");
+}
 
 TEST_F(ResultInGameTest, TheGameControllersComponentsAreSubmitted) {
   ScoresOnDevice(1, 1, 1, 1);

@@ -11,6 +11,7 @@
 
 #include "ClientProcess.h"
 #include "GameServer.h"
+#include "db/Database.h"
 
 namespace bd::test {
 namespace {
@@ -112,6 +113,21 @@ TEST_F(CompetitionE2ETest, TwoBotsInOneRoomDuelOnTheSameWheels) {
   if (sa != sb) {
     EXPECT_EQ(ra == "vectory", sa > sb);
   }
+  // Settled on the server's replays, which agree with what the honest bots played.
+  server::Database db;
+  std::string error;
+  ASSERT_TRUE(db.Open((dir / "server.db").string(), &error)) << error;
+  auto lock = db.Lock();
+  auto q = db.Prepare("SELECT score, reported_score, verified, score_mismatch, end_reason FROM games ORDER BY score");
+  std::vector<int64_t> scores;
+  while (q->Step()) {
+    EXPECT_EQ(q->Int(2), 1) << "verified";
+    EXPECT_EQ(q->Int(3), 0) << "no difference between reported and replayed";
+    EXPECT_EQ(q->Int(0), q->Int(1));
+    EXPECT_FALSE(q->Text(4).empty());
+    scores.push_back(q->Int(0));
+  }
+  EXPECT_EQ(scores, (std::vector<int64_t>{std::min(sa, sb), std::max(sa, sb)}));
 }
 
 TEST_F(CompetitionE2ETest, AClientKilledMidMatchResumesItFromTheLobby) {

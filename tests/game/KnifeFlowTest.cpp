@@ -296,6 +296,10 @@ TEST_F(KnifeFlowTest, TapOverTheUiThrowsNothingAndStopsTheClocks) {
   EXPECT_FALSE(w_.knife()->isFire);
   EXPECT_EQ(w_.manager()->current_time, time);
   EXPECT_EQ(w_.manager()->combo_timer, combo);
+  // The practice log keeps the held step, so that a replay holds the clocks there too.
+  ASSERT_EQ(w_.manager()->inputLog().holds.size(), 1u);
+  EXPECT_EQ(w_.manager()->inputLog().holds[0].start, w_.manager()->gameStep());
+  EXPECT_EQ(w_.manager()->inputLog().holds[0].length, 1);
   Input::Feed(InputEvent(InputEvent::Type::PointerUp, {270, 800}));
   w_.Step();
   // A pointer merely resting over the UI does not hold the clock.
@@ -306,6 +310,25 @@ TEST_F(KnifeFlowTest, TapOverTheUiThrowsNothingAndStopsTheClocks) {
   cover->gameObject()->SetActive(false);
   w_.Tap();
   EXPECT_TRUE(w_.knife()->isFire);
+}
+
+TEST_F(KnifeFlowTest, InAMatchGameAFingerOnTheUiThrowsNothingButStopsNoClock) {
+  Canvas* canvas = w_.scene().FindObjectOfType<Canvas>();
+  Image* cover = UIFactory::CreateImage(canvas->transform(), "Cover", nullptr, {1080, 1920}, Color(0, 0, 0, 0.2f));
+  cover->rectTransform()->SetStretch();
+  w_.manager()->OnKnifeHit();
+  w_.manager()->OnKnifeHit();
+  // A server match from here on (its begin report is already sent).
+  APIManager::Instance->playerData.SetCurrentGameID(9);
+  ASSERT_TRUE(GamePlayManager::IsMatchGame());
+  float time = w_.manager()->current_time, combo = w_.manager()->combo_timer;
+  Input::Feed(InputEvent(InputEvent::Type::PointerDown, {270, 800}));
+  for (int i = 0; i < 10; ++i) w_.Step();
+  EXPECT_FALSE(w_.knife()->isFire);
+  EXPECT_NEAR(w_.manager()->current_time, time - 10 * test::GameWorld::kDt, 1e-4);
+  EXPECT_LT(w_.manager()->combo_timer, combo);
+  EXPECT_TRUE(w_.manager()->inputLog().holds.empty());
+  Input::Feed(InputEvent(InputEvent::Type::PointerUp, {270, 800}));
 }
 
 TEST_F(KnifeFlowTest, SpaceBarThrowsLikeATap) {

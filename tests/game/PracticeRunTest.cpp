@@ -76,4 +76,32 @@ TEST(PracticeRunTest, SameSeedSameWheelsOtherSeedOtherWheels) {
   EXPECT_NE(a.ends[0]["wheels"], c.ends[0]["wheels"]);
 }
 
+TEST(PracticeRunTest, ARecordedPracticeGameReplaysToTheSameResult) {
+  AppRun r = Practice("--seed 77 --games 1");
+  ASSERT_EQ(r.ends.size(), 1u);
+  const nlohmann::json& end = r.ends[0];
+  ASSERT_TRUE(end.contains("input_log"));
+  std::string file = (std::filesystem::temp_directory_path() / ("bd_replay_" + std::to_string(::getpid()) + ".json")).string();
+  {
+    std::FILE* f = std::fopen(file.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::string text = end.dump();
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+  }
+  std::string cmd = std::string(BD_BIN_DIR) + "/bladeduel --replay " + file + " 2>/dev/null";
+  FILE* p = ::popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::array<char, 4096> buf{};
+  std::string out;
+  while (std::fgets(buf.data(), static_cast<int>(buf.size()), p)) out += buf.data();
+  EXPECT_EQ(::pclose(p), 0);
+  std::remove(file.c_str());
+  nlohmann::json replayed = nlohmann::json::parse(out, nullptr, false);
+  ASSERT_TRUE(replayed.is_object()) << out;
+  EXPECT_EQ(replayed["ok"], true);
+  for (const char* k : {"score", "knife_score", "time_score", "lives_score", "combo_score", "reason", "end_step"})
+    EXPECT_EQ(replayed[k], end[k]) << k;
+}
+
 }  // namespace

@@ -230,34 +230,30 @@ TEST_F(AdminConsoleTest, ApprovePaysOnceRefuseRefundsOnceAndPagesEscape) {
   EXPECT_EQ(Query("SELECT COUNT(*) FROM operator_audit WHERE action = 'payout_refuse'"), "3");
 }
 
-TEST_F(AdminConsoleTest, MatchesShowReplayedScoresAndFlaggedGamesOnceTheyExist) {
+TEST_F(AdminConsoleTest, MatchesShowReportedAndReplayedScoresWithFlaggedGamesFirst) {
   ASSERT_TRUE(StartServer());
   {
     Database db;
+    // Game 2 reported 90 but its replay gave 40; game 4 still waits for its replay.
     OpenScratchDatabase(db,
         "INSERT INTO users(id, created_at, name) VALUES(1, 0, 'Ann'), (2, 0, 'Bob');"
         "INSERT INTO matches(id, room_id, seed, created_at, open) VALUES(1, 2, 7, 0, 0), (2, 2, 8, 0, 0);"
-        "INSERT INTO games(id, match_id, user_id, game_no, room_id, status, score, fee_units, created_at) VALUES"
-        "(1, 1, 1, 1, 2, 5, 120, 100, 0), (2, 1, 2, 1, 2, 5, 90, 100, 0), (3, 2, 1, 2, 2, 5, 300, 100, 0);");
+        "INSERT INTO games(id, match_id, user_id, game_no, room_id, status, score, reported_score, verified, "
+        "score_mismatch, fee_units, created_at) VALUES"
+        "(1, 1, 1, 2, 2, 5, 120, 120, 1, 0, 100, 0), (2, 1, 2, 2, 2, 5, 40, 90, 1, 1, 100, 0),"
+        "(3, 2, 1, 3, 2, 5, 300, 300, 1, 0, 100, 0), (4, 2, 2, 3, 2, 4, NULL, 250, 0, 0, 100, 0);");
   }
   Browser op(Port());
   ASSERT_EQ(op.LogIn(kPassword), 303);
-  std::string page = op.Get("/admin/matches")->body;
-  EXPECT_EQ(page.find("<th>Replayed score</th>"), std::string::npos) << "no replay data yet";
-  EXPECT_NE(page.find("<td>90</td>"), std::string::npos) << "the rival's score beside the player's";
-  {
-    Database db;
-    OpenScratchDatabase(db,
-        "ALTER TABLE games ADD COLUMN replay_score INTEGER;"
-        "ALTER TABLE games ADD COLUMN flagged INTEGER NOT NULL DEFAULT 0;"
-        "UPDATE games SET replay_score = score; UPDATE games SET replay_score = 40, flagged = 1 WHERE id = 2;");
-  }
-  page = op.Get("/admin/matches")->body;
+  const std::string page = op.Get("/admin/matches")->body;
+  EXPECT_NE(page.find("<th>Reported score</th>"), std::string::npos);
   EXPECT_NE(page.find("<th>Replayed score</th>"), std::string::npos);
-  const size_t flagged = page.find("class=\"badge flagged\"");
-  ASSERT_NE(flagged, std::string::npos);
-  EXPECT_LT(flagged, page.find("<td>3</td>")) << "flagged games come first";
-  EXPECT_NE(page.find("<td>40 <span class=\"badge flagged\""), std::string::npos);
+  const size_t flagged = page.find("<td>40 <span class=\"badge flagged\"");
+  ASSERT_NE(flagged, std::string::npos) << "the replayed score stands, marked";
+  EXPECT_LT(flagged, page.find("<td>300</td>")) << "flagged games come first";
+  EXPECT_NE(page.find("<td>pending</td>"), std::string::npos) << "a game whose replay has not run";
+  EXPECT_NE(op.Get("/admin/health")->body.find("Replay queue</div><div class=\"value \">1</div>"), std::string::npos)
+      << "one game waits for its replay";
 }
 
 }  // namespace

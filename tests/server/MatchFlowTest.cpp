@@ -1,8 +1,11 @@
 // Matching, wheels, scores, settlement, claims and the house rival.
 #include <thread>
 
+#include <map>
+
 #include "ServerFixture.h"
 #include "db/Database.h"
+#include "support/PlayedGame.h"
 #include "util/SeededRandom.h"
 
 namespace bd::server::test {
@@ -10,10 +13,7 @@ namespace {
 
 std::string Room(int id) { return "{\"id\":" + std::to_string(id) + ",\"title\":\"client copy\",\"fee_amount\":0}"; }
 
-std::string ScoreParams(int knife, int time, int live, int combo) {
-  return "{\"knifeScore\":" + std::to_string(knife) + ",\"timeScore\":" + std::to_string(time) +
-         ",\"liveScore\":" + std::to_string(live) + ",\"comboScore\":" + std::to_string(combo) + "}";
-}
+using bd::test::ScoreParams;
 
 class MatchFlow : public ServerFixture {
  protected:
@@ -36,12 +36,42 @@ class MatchFlow : public ServerFixture {
   nlohmann::json Begin(ApiTestClient& c, int room) {
     RawReply r = Call(c, "POST", "game/match/begin", {{"type", "1"}, {"room_params", Room(room)}});
     EXPECT_EQ(r.Code(), 0) << r.body;
+    if (r.Code() == 0) seeds_[Key(c, r.Data()["info"]["mine"]["game_id"])] = r.Data()["info"]["mine"]["seed"];
     return r.Data();
   }
-  RawReply End(ApiTestClient& c, int gameId, int score) {
-    return Call(c, "POST", "game/end",
-                {{"game_id", std::to_string(gameId)}, {"score", std::to_string(score)}, {"score_params", ScoreParams(score, 0, 0, 0)}});
+  static std::string Key(const ApiTestClient& c, int gameId) { return c.udid + "/" + std::to_string(gameId); }
+  int SeedOf(const ApiTestClient& c, int gameId) { return seeds_.at(Key(c, gameId)); }
+  // "game/begin" with the wheel the match seed gives.
+  RawReply GameBegin(ApiTestClient& c, int gameId) {
+    return Call(c, "POST", "game/begin",
+                {{"game_id", std::to_string(gameId)}, {"game_params", bd::test::WheelParams(SeedOf(c, gameId))}});
   }
+  // An honest game of the match's seed, `every` steps or more between throws (0: no throw, no
+  // score).
+  const bd::test::PlayedGame& Played(const ApiTestClient& c, int gameId, int every) {
+    const std::string key = std::to_string(SeedOf(c, gameId)) + "/" + std::to_string(every);
+    auto it = played_.find(key);
+    if (it == played_.end()) it = played_.emplace(key, bd::test::PlayGame(SeedOf(c, gameId), every)).first;
+    return it->second;
+  }
+  // "game/end" with the game's log, reported as played plus `extra` knife points (a forger's
+  // claim).
+  RawReply SendEnd(ApiTestClient& c, int gameId, const bd::test::PlayedGame& g, int extra = 0) {
+    const GameReplayResult& r = g.replay;
+    return Call(c, "POST", "game/end",
+                {{"game_id", std::to_string(gameId)},
+                 {"score", std::to_string(r.score() + extra)},
+                 {"score_params", ScoreParams(r.knife_score + extra, r.time_score, r.lives_score, r.combo_score)},
+                 {"input_log", g.text}});
+  }
+  // Begins and ends the game with an honest log.
+  RawReply End(ApiTestClient& c, int gameId, int every, int extra = 0) {
+    GameBegin(c, gameId);
+    return SendEnd(c, gameId, Played(c, gameId, every), extra);
+  }
+  int ScoreOf(const ApiTestClient& c, int gameId, int every) { return Played(c, gameId, every).replay.score(); }
+  std::map<std::string, int> seeds_;
+  std::map<std::string, bd::test::PlayedGame> played_;
   RawReply Claim(ApiTestClient& c, int gameId) { return Call(c, "POST", "game/claim", {{"game_id", std::to_string(gameId)}}); }
   int calls_ = 0;
 };
@@ -92,6 +122,8 @@ TEST_F(MatchFlow, WheelIndicesAreCheckedAgainstTheSeed) {
   ASSERT_EQ(good.Code(), 0) << good.body;
   EXPECT_EQ(good.Data()["mine"]["status"], 2);
 
+  EXPECT_EQ(GameBegin(a, game).Code(), 2104) << "one seed, one game: no second begin";
+
   const nlohmann::json other = Begin(a, 2);
   const int seed2 = other["info"]["mine"]["seed"];
   const int game2 = other["info"]["mine"]["game_id"];
@@ -99,33 +131,27 @@ TEST_F(MatchFlow, WheelIndicesAreCheckedAgainstTheSeed) {
                       {{"game_id", std::to_string(game2)},
                        {"game_params", "{\"levelHardConfig\":" + std::to_string((bd::SeededDraw(0, programs, seed2) + 1) % programs) +
                                            ",\"levelKnifeConfig\":0}"}});
-  EXPECT_EQ(bad.Code(), 0) << bad.body;
-
-  Database db;
-  std::string error;
-  ASSERT_TRUE(db.Open(DbPath(), &error)) << error;
-  auto lock = db.Lock();
-  auto q = db.Prepare("SELECT game_no, wheel_mismatch FROM games ORDER BY game_no");
-  std::map<int64_t, int64_t> flags;
-  while (q->Step()) flags[q->Int(0)] = q->Int(1);
-  EXPECT_EQ(flags[game], 0);
-  EXPECT_EQ(flags[game2], 1);
+  EXPECT_EQ(bad.Code(), 2102) << bad.body;
+  EXPECT_EQ(Call(a, "GET", "game/info", {{"game_id", std::to_string(game2)}}).Data()["mine"]["status"], 1);
+  EXPECT_EQ(GameBegin(a, game2).Code(), 0) << "the right wheel is still taken";
 }
 
 TEST_F(MatchFlow, ScoreIsStoredOnceAndMustAddUp) {
   ApiTestClient a = Client("dev-score");
   a.LoginAsGuest();
   const int game = Begin(a, 2)["info"]["mine"]["game_id"];
+  ASSERT_EQ(GameBegin(a, game).Code(), 0);
+  const bd::test::PlayedGame& played = Played(a, game, 23);
   RawReply wrongSum = Call(a, "POST", "game/end",
-                           {{"game_id", std::to_string(game)}, {"score", "189"}, {"score_params", ScoreParams(120, 35, 20, 13)}});
+                           {{"game_id", std::to_string(game)}, {"score", "189"}, {"score_params", ScoreParams(120, 35, 20, 13)},
+                            {"input_log", played.text}});
   EXPECT_EQ(wrongSum.Code(), 1003);
-  RawReply first = Call(a, "POST", "game/end",
-                        {{"game_id", std::to_string(game)}, {"score", "189"}, {"score_params", ScoreParams(120, 35, 20, 14)}});
+  RawReply first = SendEnd(a, game, played);
   ASSERT_EQ(first.Code(), 0) << first.body;
-  EXPECT_EQ(first.Data()["mine"]["score"], 189);
+  EXPECT_EQ(first.Data()["mine"]["score"], played.replay.score());
   EXPECT_EQ(first.Data()["mine"]["status"], 4);  // rival still open
-  EXPECT_EQ(End(a, game, 500).Code(), 2004);
-  EXPECT_EQ(Call(a, "GET", "game/info", {{"game_id", std::to_string(game)}}).Data()["mine"]["score"], 189);
+  EXPECT_EQ(SendEnd(a, game, played, 100).Code(), 2004);
+  EXPECT_EQ(Call(a, "GET", "game/info", {{"game_id", std::to_string(game)}}).Data()["mine"]["score"], played.replay.score());
 }
 
 TEST_F(MatchFlow, WinnerIsPaidOnceHoweverOftenTheClaimIsRepeated) {
@@ -136,12 +162,13 @@ TEST_F(MatchFlow, WinnerIsPaidOnceHoweverOftenTheClaimIsRepeated) {
   const int ga = Begin(a, 2)["info"]["mine"]["game_id"];
   const int gb = Begin(b, 2)["info"]["mine"]["game_id"];
   EXPECT_EQ(Claim(a, ga).Code(), 2005);  // nothing to claim yet
-  ASSERT_EQ(End(a, ga, 300).Code(), 0);
-  RawReply endB = End(b, gb, 200);
+  ASSERT_EQ(End(a, ga, 23).Code(), 0);
+  RawReply endB = End(b, gb, 0);
   ASSERT_EQ(endB.Code(), 0);
   EXPECT_EQ(endB.Data()["mine"]["status"], 5);
   EXPECT_EQ(endB.Data()["win"], -1);
-  EXPECT_EQ(endB.Data()["rival"]["score"], 300);
+  EXPECT_EQ(endB.Data()["rival"]["score"], ScoreOf(a, ga, 23));
+  EXPECT_GT(ScoreOf(a, ga, 23), 0);
 
   for (int i = 0; i < 10; ++i) {
     RawReply c = Claim(a, ga);
@@ -161,8 +188,8 @@ TEST_F(MatchFlow, ConcurrentClaimsPayOnce) {
   b.LoginAsGuest();
   const int ga = Begin(a, 2)["info"]["mine"]["game_id"];
   const int gb = Begin(b, 2)["info"]["mine"]["game_id"];
-  End(a, ga, 300);
-  End(b, gb, 100);
+  End(a, ga, 23);
+  End(b, gb, 0);
   std::vector<std::thread> threads;
   for (int i = 0; i < 10; ++i) {
     threads.emplace_back([&, i] {
@@ -182,9 +209,9 @@ TEST_F(MatchFlow, TieGoesToTheScoreThatArrivedFirst) {
   b.LoginAsGuest();
   const int ga = Begin(a, 2)["info"]["mine"]["game_id"];
   const int gb = Begin(b, 2)["info"]["mine"]["game_id"];
-  ASSERT_EQ(End(b, gb, 150).Code(), 0);
+  ASSERT_EQ(End(b, gb, 23).Code(), 0);
   Advance(2);
-  RawReply endA = End(a, ga, 150);
+  RawReply endA = End(a, ga, 23);
   EXPECT_EQ(endA.Data()["win"], -1);
   EXPECT_EQ(Call(b, "GET", "game/info", {{"game_id", std::to_string(gb)}}).Data()["win"], 1);
 }
@@ -225,8 +252,8 @@ TEST_F(MatchFlow, GiveUpForfeitsAndTheRivalWins) {
   RawReply quit = Call(a, "POST", "game/give_up", {{"game_id", std::to_string(ga)}});
   ASSERT_EQ(quit.Code(), 0) << quit.body;
   EXPECT_EQ(quit.Data()["mine"]["status"], 6);
-  EXPECT_EQ(End(a, ga, 999).Code(), 2007);
-  RawReply endB = End(b, gb, 1);
+  EXPECT_EQ(End(a, ga, 0, 999).Code(), 2007);
+  RawReply endB = End(b, gb, 0);
   EXPECT_EQ(endB.Data()["mine"]["status"], 5);
   EXPECT_EQ(endB.Data()["win"], 1);
   EXPECT_EQ(Claim(b, gb).Data()["balance"]["chips"], 1080);
@@ -285,7 +312,8 @@ TEST_F(HouseRivalFlow, NobodyJoinsSoTheHouseStepsInAfterTheWait) {
   EXPECT_NE(result.Data()["rival"]["name"], "");
   EXPECT_EQ(result.Data()["rival"]["score"], 0);  // hidden until our own score is in
 
-  RawReply end = End(a, game, 150);
+  RawReply end = End(a, game, 23);
+  EXPECT_GT(ScoreOf(a, game, 23), 100);
   EXPECT_EQ(end.Data()["mine"]["status"], 5);
   EXPECT_EQ(end.Data()["rival"]["score"], 100);
   EXPECT_EQ(end.Data()["win"], 1);
@@ -301,7 +329,7 @@ TEST_F(HouseRivalFlow, LosingToTheHouseIsWinZero) {
   a.LoginAsGuest();
   const int game = Begin(a, 2)["info"]["mine"]["game_id"];
   Advance(2);
-  RawReply end = End(a, game, 99);
+  RawReply end = End(a, game, 0);
   EXPECT_EQ(end.Data()["mine"]["status"], 5);
   EXPECT_EQ(end.Data()["win"], 0);
   EXPECT_EQ(Claim(a, game).Data()["balance"]["chips"], 900);

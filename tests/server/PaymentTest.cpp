@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "ServerFixture.h"
+#include "support/PlayedGame.h"
 
 namespace bd::server::test {
 namespace {
@@ -109,9 +110,16 @@ TEST_F(Payments, MoneyRoomFeesAndRewardsAreExactCents) {
   ASSERT_EQ(begun.Code(), 0) << begun.body;
   EXPECT_DOUBLE_EQ(begun.Data()["balance"]["money"].get<double>(), 3.0);  // $5 - $2 fee
   const std::string game = std::to_string(begun.Data()["info"]["mine"]["game_id"].get<int>());
+  const int seed = begun.Data()["info"]["mine"]["seed"];
+  ASSERT_EQ(Call("POST", "game/begin", {{"game_id", game}, {"game_params", bd::test::WheelParams(seed)}}).Code(), 0);
+  // A game that beats the house's 100.
+  const bd::test::PlayedGame played = bd::test::PlayGame(seed, 23);
+  const auto& r = played.replay;
+  ASSERT_GT(r.score(), 100);
   RawReply end = Call("POST", "game/end",
-                      {{"game_id", game}, {"score", "150"},
-                       {"score_params", R"({"knifeScore":150,"timeScore":0,"liveScore":0,"comboScore":0})"}});
+                      {{"game_id", game}, {"score", std::to_string(r.score())},
+                       {"score_params", bd::test::ScoreParams(r)},
+                       {"input_log", played.text}});
   ASSERT_EQ(end.Data()["win"], 1) << end.body;
   RawReply claim = Call("POST", "game/claim", {{"game_id", game}});
   EXPECT_DOUBLE_EQ(claim.Data()["balance"]["money"].get<double>(), 6.0);  // + $3 reward

@@ -44,6 +44,7 @@ class ServerFixture : public ::testing::Test {
     o.configOverrides = Overrides();
     o.configOverrides.merge_patch(extra);
     o.clock = [this] { return Now(); };
+    o.replayWorker = replayWorker_;
     const bool ok = server_->Start(o);
     EXPECT_TRUE(ok) << server_->LastError();
     return ok;
@@ -73,6 +74,7 @@ class ServerFixture : public ::testing::Test {
   int Port() const { return server_->Port(); }
 
   std::unique_ptr<GameServer> server_;
+  std::string replayWorker_;  // empty: this test binary
   std::filesystem::path dir_;
   std::atomic<int64_t> fixedNow_{0};
   std::atomic<int64_t> shift_{0};

@@ -39,6 +39,15 @@ bool Engine::Exists() { return g_engine != nullptr; }
 
 void Engine::Step(float realDelta) {
   Time::BeginFrame(realDelta);
+  RunFrame();
+}
+
+void Engine::StepFixed(float gameDelta, float realDelta) {
+  Time::BeginStep(gameDelta, realDelta);
+  RunFrame();
+}
+
+void Engine::RunFrame() {
   scenes_->BeginFrame();
   auto scenes = scenes_->Scenes();
   for (Scene* s : scenes) s->RunStarts();

@@ -36,6 +36,9 @@ class Engine {
   // One frame of `realDelta` seconds: starts, systems, updates, tasks, tweens, late updates,
   // deferred destruction, then any requested scene load.
   void Step(float realDelta);
+  // One fixed game step: exactly `gameDelta` of game time, standing for `realDelta` of real
+  // time (the app's frame loop; see StepClock).
+  void StepFixed(float gameDelta, float realDelta);
 
   // Quit request from the app or a component.
   void Quit(int code = 0) { quit_ = true; exitCode_ = code; }
@@ -43,6 +46,8 @@ class Engine {
   int ExitCode() const { return exitCode_; }
 
  private:
+  void RunFrame();
+
   std::unique_ptr<TaskScheduler> tasks_;
   std::unique_ptr<TweenManager> tweens_;
   std::unique_ptr<SceneManager> scenes_;

@@ -13,4 +13,12 @@ void Time::BeginFrame(float realDelta) {
   s_.time += s_.delta;
 }
 
+void Time::BeginStep(float gameDelta, float realDelta) {
+  s_.unscaledDelta = std::max(0.0f, realDelta);
+  s_.unscaledTime += s_.unscaledDelta;
+  // A scale of exactly 1 leaves the step bit for bit as it is.
+  s_.delta = std::max(0.0f, gameDelta) * s_.timeScale;
+  s_.time += s_.delta;
+}
+
 }  // namespace bd::engine

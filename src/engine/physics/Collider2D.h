@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <cstddef>
 
 #include "engine/core/Component.h"
@@ -76,6 +77,7 @@ class Collider2D : public Component {
 
   PhysicsWorld* world_ = nullptr;
   size_t worldIndex_ = 0;
+  uint64_t serial_ = 0;  // order of registration in its world; orders contact events
   Rigidbody2D* rigidbody_ = nullptr;
   b2Body* staticBody_ = nullptr;
   b2Fixture* fixture_ = nullptr;

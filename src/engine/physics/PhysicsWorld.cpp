@@ -194,6 +194,7 @@ void PhysicsWorld::Unregister(Rigidbody2D* rb) {
 }
 
 void PhysicsWorld::Register(Collider2D* c) {
+  c->serial_ = ++nextSerial_;
   c->worldIndex_ = colliders_.size();
   colliders_.push_back(c);
 }
@@ -323,6 +324,19 @@ void PhysicsWorld::Deliver() {
   if (impl_->events.empty()) return;
   std::vector<ContactEvent> events = std::move(impl_->events);
   impl_->events.clear();
+  // The simulation finds contacts in an order that depends on its history (which shapes came
+  // and went before); a game must not. Events go out in the order their colliders registered,
+  // which is the same wherever the same game is played.
+  for (ContactEvent& e : events)
+    if (e.b->serial_ < e.a->serial_) {
+      std::swap(e.a, e.b);
+      std::swap(e.velocityA, e.velocityB);
+      e.normal = -e.normal;
+    }
+  std::stable_sort(events.begin(), events.end(), [](const ContactEvent& x, const ContactEvent& y) {
+    if (x.a->serial_ != y.a->serial_) return x.a->serial_ < y.a->serial_;
+    return x.b->serial_ < y.b->serial_;
+  });
 
   auto deliverTo = [](Collider2D* self, Collider2D* other, const Collision2D* collision) {
     GameObject* targets[2] = {self->gameObject(), self->attachedRigidbody() ? self->attachedRigidbody()->gameObject() : nullptr};

@@ -78,6 +78,7 @@ class PhysicsWorld {
   std::array<uint32_t, 32> layerMask_;
   double accumulator_ = 0;
   int64_t stepCount_ = 0;
+  uint64_t nextSerial_ = 0;
 };
 
 }  // namespace bd::engine

@@ -69,7 +69,7 @@ class WebViewDesktop : public WebView {
   Handle<Text> title_, host_, body_;
   Handle<GameObject> choices_;
   std::vector<std::pair<std::string, Handle<Button>>> buttons_;
-  float pageShownAt_ = -1;
+  double pageShownAt_ = -1;
   bool autoChosen_ = false;
 };
 

@@ -9,7 +9,7 @@
 namespace bd::engine {
 
 namespace {
-WaitAwaiter Wait(TaskWait::Kind kind, float until, std::function<bool()> cond = nullptr) {
+WaitAwaiter Wait(TaskWait::Kind kind, double until, std::function<bool()> cond = nullptr) {
   TaskWait w;
   w.kind = kind;
   w.until = until;

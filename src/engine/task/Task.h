@@ -9,7 +9,7 @@ namespace bd::engine {
 // What a suspended task waits for; checked once per frame by the scheduler.
 struct TaskWait {
   enum class Kind { NextFrame, ScaledSeconds, RealSeconds, Condition } kind = Kind::NextFrame;
-  float until = 0;                 // time point for the two second kinds
+  double until = 0;                // time point for the two second kinds
   std::function<bool()> condition;  // for Condition
 };
 

@@ -143,7 +143,7 @@ void TaskScheduler::Tick() {
       t.cancelled = true;
       continue;
     }
-    float now = t.realTime ? Time::unscaledTime() : Time::time();
+    double now = t.realTime ? Time::unscaledTime() : Time::time();
     if (now < t.due) continue;
     auto fn = t.fn;  // the call may add timers and move the vector
     if (t.rate > 0) t.due += t.rate;

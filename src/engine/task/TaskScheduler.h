@@ -51,7 +51,7 @@ class TaskScheduler {
     bool guarded = false;
     std::string name;
     std::function<void()> fn;
-    float due;
+    double due;
     float rate;  // <= 0: once
     bool realTime = false;
     bool cancelled = false;

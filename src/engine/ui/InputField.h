@@ -81,7 +81,7 @@ class InputField : public Selectable, public IPointerClickHandler {
   Color caretColor_{1, 1, 1, 1};
   bool focused_ = false;
   int caret_ = 0;
-  float blinkStart_ = 0;
+  double blinkStart_ = 0;
 };
 
 }  // namespace bd::engine

@@ -1,0 +1,214 @@
+#include "replay/ReplayPool.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "replay/ReplayWorker.h"
+#include "util/ServerLog.h"
+
+extern char** environ;
+
+namespace bd::server {
+
+ReplayPool::ReplayPool(Settings settings) : settings_(std::move(settings)) {
+  // The cores this process may run on (a server pinned to two cores gets two workers).
+  int cores = static_cast<int>(std::thread::hardware_concurrency());
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) cores = CPU_COUNT(&set);
+  max_ = settings_.workers > 0 ? settings_.workers : std::max(1, cores);
+  if (settings_.executable.empty()) settings_.executable = "/proc/self/exe";
+}
+
+ReplayPool::~ReplayPool() { Stop(); }
+
+void ReplayPool::Stop() {
+  std::vector<std::unique_ptr<Worker>> idle;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+    idle.swap(idle_);
+    live_ -= static_cast<int>(idle.size());
+  }
+  freed_.notify_all();
+  for (auto& w : idle) Kill(*w);
+}
+
+int ReplayPool::started() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return started_;
+}
+
+std::unique_ptr<ReplayPool::Worker> ReplayPool::Spawn(std::string* error) {
+  int pair[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
+    *error = std::string("socketpair: ") + std::strerror(errno);
+    return nullptr;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pair[1], STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, pair[1], STDOUT_FILENO);
+  // The game logs as it plays; a worker's chatter is no server log.
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  std::string exe = settings_.executable;
+  std::string flag = ReplayWorker::kFlag;
+  char* argv[] = {exe.data(), flag.data(), nullptr};
+  pid_t pid = -1;
+  int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pair[1]);
+  if (rc != 0) {
+    ::close(pair[0]);
+    *error = "cannot start " + exe + ": " + std::strerror(rc);
+    return nullptr;
+  }
+  auto w = std::make_unique<Worker>();
+  w->pid = pid;
+  w->fd = pair[0];
+  return w;
+}
+
+void ReplayPool::Kill(Worker& w) {
+  if (w.fd >= 0) ::close(w.fd);
+  w.fd = -1;
+  if (w.pid > 0) {
+    ::kill(w.pid, SIGKILL);
+    while (::waitpid(w.pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+  w.pid = -1;
+}
+
+bool ReplayPool::Exchange(Worker& w, const std::string& request, std::string& answer, std::string& failure) const {
+  using clock = std::chrono::steady_clock;
+  const auto deadline =
+      clock::now() + std::chrono::milliseconds(settings_.timeLimitMs + (w.fresh ? settings_.startAllowanceMs : 0));
+  size_t sent = 0;
+  while (sent < request.size()) {
+    ssize_t n = ::send(w.fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      failure = "the worker is gone";
+      return false;
+    }
+    sent += static_cast<size_t>(n);
+  }
+  char buf[4096];
+  for (;;) {
+    size_t eol = w.pending.find('\n');
+    if (eol != std::string::npos) {
+      answer = w.pending.substr(0, eol);
+      w.pending.erase(0, eol + 1);
+      return true;
+    }
+    if (w.pending.size() > 65536) {
+      failure = "the worker's answer is too long";
+      return false;
+    }
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
+    if (left <= 0) {
+      failure = "the replay ran out of time";
+      return false;
+    }
+    pollfd p{w.fd, POLLIN, 0};
+    int r = ::poll(&p, 1, static_cast<int>(std::min<int64_t>(left, 1000)));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) {
+      failure = std::string("poll: ") + std::strerror(errno);
+      return false;
+    }
+    if (r == 0) continue;
+    ssize_t n = ::recv(w.fd, buf, sizeof buf, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      failure = "the worker ended during the replay";
+      return false;
+    }
+    w.pending.append(buf, static_cast<size_t>(n));
+  }
+}
+
+ReplayPool::Outcome ReplayPool::Replay(int seed, const std::string& inputLog) {
+  Outcome out;
+  // The log goes on one line; the decoder would refuse such bytes anyway.
+  if (inputLog.find_first_of("\n\r") != std::string::npos) {
+    out.failure = "the log holds a line break";
+    return out;
+  }
+  std::unique_ptr<Worker> w;
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    freed_.wait(lock, [this] { return stopping_ || !idle_.empty() || live_ < max_; });
+    if (stopping_) {
+      out.failure = "the replay pool is stopping";
+      return out;
+    }
+    if (!idle_.empty()) {
+      w = std::move(idle_.back());
+      idle_.pop_back();
+    } else {
+      ++live_;
+      ++started_;
+    }
+  }
+  if (!w) {
+    std::string error;
+    w = Spawn(&error);
+    if (!w) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        --live_;
+      }
+      freed_.notify_one();
+      ServerLog::Error("replay worker: " + error);
+      out.failure = error;
+      return out;
+    }
+  }
+  std::string answer;
+  bool ok = Exchange(*w, std::to_string(seed) + " " + inputLog + "\n", answer, out.failure);
+  if (ok) {
+    auto j = nlohmann::json::parse(answer, nullptr, false);
+    if (j.is_discarded() || !j.is_object() || !j.contains("ok")) {
+      ok = false;
+      out.failure = "the worker's answer is not a replay result";
+    } else {
+      out.done = true;
+      out.result = GameReplayResult::FromJson(j);
+    }
+  }
+  if (ok) {
+    w->fresh = false;
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!stopping_) {
+      idle_.push_back(std::move(w));
+      lock.unlock();
+      freed_.notify_one();
+      return out;
+    }
+  }
+  if (!ok) ServerLog::Warn("replay worker " + std::to_string(w->pid) + " replaced: " + out.failure);
+  Kill(*w);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    --live_;
+  }
+  freed_.notify_one();
+  return out;
+}
+
+}  // namespace bd::server

@@ -1,0 +1,67 @@
+#pragma once
+#include <sys/types.h>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "game/GameReplay.h"
+
+namespace bd::server {
+
+// Worker processes of this same build that replay games (see ReplayWorker), so that a replay
+// runs apart from the server's request threads and from the engine of a client that embeds the
+// server. Workers start on demand, up to a limit (the cores by default); each replay has a time
+// limit. A worker that crashes, hangs or answers nonsense is killed and replaced; its replay
+// comes back as not done, and nothing else is affected.
+class ReplayPool {
+ public:
+  struct Settings {
+    std::string executable;  // started as "<executable> --replay-worker"
+    int workers = 0;         // 0: one per core
+    int timeLimitMs = 2000;  // per replay; a fresh worker gets startAllowanceMs more
+    int startAllowanceMs = 10000;
+  };
+  struct Outcome {
+    bool done = false;          // a worker answered; `result` holds the replay
+    GameReplayResult result;
+    std::string failure;        // why not done
+  };
+
+  explicit ReplayPool(Settings settings);
+  ~ReplayPool();
+  ReplayPool(const ReplayPool&) = delete;
+  ReplayPool& operator=(const ReplayPool&) = delete;
+
+  // Replays one game on a free worker, waiting for one when all are busy. Thread-safe.
+  Outcome Replay(int seed, const std::string& inputLog);
+  // Ends every worker; later replays fail at once.
+  void Stop();
+  int maxWorkers() const { return max_; }
+  // Workers started so far (a replaced worker counts again).
+  int started() const;
+
+ private:
+  struct Worker {
+    pid_t pid = -1;
+    int fd = -1;  // our end of the socket pair that is the worker's standard input and output
+    std::string pending;
+    bool fresh = true;
+  };
+  std::unique_ptr<Worker> Spawn(std::string* error);
+  static void Kill(Worker& w);
+  bool Exchange(Worker& w, const std::string& request, std::string& answer, std::string& failure) const;
+
+  Settings settings_;
+  int max_ = 1;
+  mutable std::mutex mutex_;
+  std::condition_variable freed_;
+  std::vector<std::unique_ptr<Worker>> idle_;
+  int live_ = 0;
+  int started_ = 0;
+  bool stopping_ = false;
+};
+
+}  // namespace bd::server

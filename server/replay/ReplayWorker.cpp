@@ -1,0 +1,83 @@
+#include "replay/ReplayWorker.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <streambuf>
+#include <iostream>
+#include <string>
+
+#include "engine/platform/Log.h"
+#include "game/GameReplay.h"
+#include "game/InputLog.h"
+#include "util/TextCheck.h"
+
+namespace bd::server {
+
+bool ReplayWorker::Requested(int argc, char** argv) { return argc >= 2 && std::strcmp(argv[1], kFlag) == 0; }
+
+namespace {
+
+// The answers' own channel: whatever the game code prints must not land in it.
+class FdBuf : public std::streambuf {
+ public:
+  explicit FdBuf(int fd) : fd_(fd) {}
+
+ protected:
+  int overflow(int c) override {
+    if (c == EOF) return 0;
+    char ch = static_cast<char>(c);
+    return xsputn(&ch, 1) == 1 ? c : EOF;
+  }
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    std::streamsize done = 0;
+    while (done < n) {
+      ssize_t w = ::write(fd_, s + done, static_cast<size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) return done;
+      done += w;
+    }
+    return done;
+  }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+int ReplayWorker::Run() {
+  const int answers = ::dup(STDOUT_FILENO);
+  const int sink = ::open("/dev/null", O_WRONLY);
+  if (answers < 0 || sink < 0 || ::dup2(sink, STDOUT_FILENO) < 0) return 1;
+  ::close(sink);
+  FdBuf buf(answers);
+  std::ostream out(&buf);
+  return Run(std::cin, out);
+}
+
+int ReplayWorker::Run(std::istream& in, std::ostream& out) {
+  std::string line;
+  while (std::getline(in, line)) {
+    GameReplayResult result;
+    const size_t space = line.find(' ');
+    const std::optional<int64_t> seed = space == std::string::npos ? std::nullopt : TextCheck::ParseInt(line.substr(0, space));
+    if (!seed || *seed < INT32_MIN || *seed > INT32_MAX) {
+      result.error = "bad request line";
+    } else {
+      InputLogDecoding decoded = DecodeInputLog(std::string_view(line).substr(space + 1));
+      if (!decoded.log) result.error = decoded.error;
+      else result = ReplayGame(static_cast<int>(*seed), *decoded.log);
+    }
+    out << result.ToJson().dump() << '\n';
+    out.flush();
+    if (!out) return 1;
+  }
+  return 0;
+}
+
+}  // namespace bd::server
