@@ -15,6 +15,7 @@
 #include "payments/PaymentService.h"
 #include "support/MessageService.h"
 #include "support/SupportService.h"
+#include "util/Ticker.h"
 
 namespace bd::server {
 
@@ -44,6 +45,8 @@ class ServerParts {
   SupportService support;
   MessageService messages;
   AnalyticsService analytics;
+  // Prunes stored replies and gives back fees of games never started; stopped first.
+  Ticker sweeper;
 };
 
 }  // namespace bd::server

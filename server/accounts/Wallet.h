@@ -24,6 +24,8 @@ class Wallet {
   static void Credit(Database& db, int64_t userId, int64_t chips, int64_t cents, const std::string& kind,
                      const std::string& ref, int64_t now);
   // `BalanceData` as the client decodes it: money in dollars, gold as an integer.
+  // What entries of `kind` with `ref` took from the user, as positive amounts.
+  static Balance Debited(Database& db, int64_t userId, const std::string& kind, const std::string& ref);
   static nlohmann::ordered_json ToJson(const Balance& balance);
 };
 

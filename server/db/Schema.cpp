@@ -142,7 +142,17 @@ CREATE INDEX games_recent_scores ON games(room_id, ended_at, id, score, forfeit)
   WHERE score IS NOT NULL AND forfeit = 0;
 )SQL";
 
-const char* kSteps[] = {kStep1, kStep2};
+// Step 3: stored replies used to keep log-in tokens and card client secrets in the clear; those
+// operations are no longer stored, so the old replies go (secure_delete zeroes the freed pages).
+// Games begun and never started are found for their refund through a small partial index.
+const char* kStep3 = R"SQL(
+PRAGMA secure_delete=ON;
+DELETE FROM replies;
+PRAGMA secure_delete=OFF;
+CREATE INDEX games_unstarted ON games(created_at) WHERE status = 1 AND forfeit = 0;
+)SQL";
+
+const char* kSteps[] = {kStep1, kStep2, kStep3};
 
 }  // namespace
 

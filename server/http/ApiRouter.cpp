@@ -7,7 +7,9 @@
 #include "db/DatabaseError.h"
 #include "http/ApiCode.h"
 #include "http/ApiError.h"
+#include "http/HttpServer.h"
 #include "http/RequestSignature.h"
+#include "util/JsonText.h"
 #include "util/ServerLog.h"
 #include "util/TextCheck.h"
 
@@ -128,9 +130,12 @@ std::string ApiRouter::Answer(const httplib::Request& req, const std::string& me
     }
 
     // Same operation, same signature: the client's retry of a lost reply. It gets the first reply.
-    const std::string replayKey = ReplayKey(stamp, method, path, signature);
+    const bool keep = method == "POST" && !endpoint.secretReply;
+    const std::string replayKey = keep ? ReplayKey(stamp, method, path, signature) : std::string();
     return executor_.Run([&](DbExecutor::Tx& tx) -> std::string {
-      if (std::optional<std::string> stored = StoredReply(replayKey, method, path, signature)) return *stored;
+      if (keep) {
+        if (std::optional<std::string> stored = StoredReply(replayKey)) return *stored;
+      }
       if (endpoint.auth && !endpoint.prepare) {
         const std::optional<int64_t> user = TokenStore::Lookup(db_, token, now);
         // Not an answer to the operation, so not kept for replays.
@@ -146,9 +151,12 @@ std::string ApiRouter::Answer(const httplib::Request& req, const std::string& me
         tx.Undo();
         body = EnvelopeText(e.Code(), e.what(), nullptr, now);
       }
-      auto store = db_.Prepare("INSERT INTO replies(key, body, created_at) VALUES(?1, ?2, ?3)");
-      store->Bind(1, replayKey).Bind(2, body).Bind(3, now).Run();
-      if (++storedReplies_ % 2048 == 0) PruneReplies(now);
+      if (keep) {
+        auto store = db_.Prepare("INSERT INTO replies(key, body, created_at) VALUES(?1, ?2, ?3)");
+        store->Bind(1, replayKey).Bind(2, body).Bind(3, now).Run();
+        // The timer prunes too; this keeps a burst from growing the table far past its bound.
+        if (++storedReplies_ % 1024 == 0) PruneReplies(now);
+      }
       return body;
     });
   } catch (const ApiError& e) {
@@ -187,11 +195,14 @@ std::map<std::string, std::string> ApiRouter::ParseParams(const httplib::Request
     }
     return params;
   }
-  Json body = Json::parse(req.body, nullptr, false);
+  if (req.has_header(HttpServer::kRefusedEncodingHeader)) {
+    throw ApiError(ApiCode::kBadBody, "compressed request bodies are not accepted");
+  }
+  const Json body = JsonText::Parse(req.body, config_.maxBodyBytes);
   if (body.is_discarded() || !body.is_object()) throw ApiError(ApiCode::kBadBody, "body is not a JSON object");
-  for (auto& [name, value] : body.items()) {
-    if (!value.is_string()) throw ApiError(ApiCode::kBadBody, "every body member must be a text");
-    put(name, value.get<std::string>());
+  for (const auto& member : body.items()) {
+    if (!member.value().is_string()) throw ApiError(ApiCode::kBadBody, "every body member must be a text");
+    put(member.key(), member.value().get<std::string>());
   }
   return params;
 }
@@ -245,36 +256,23 @@ std::string ApiRouter::ReplayKey(int64_t stamp, const std::string& method, const
   return key;
 }
 
-std::optional<std::string> ApiRouter::StoredReply(const std::string& key, const std::string& method,
-                                                  const std::string& path, const std::string& signature) {
-  auto find = [this](const std::string& k) -> std::optional<std::string> {
-    auto q = db_.Prepare("SELECT body FROM replies WHERE key = ?1");
-    q->Bind(1, k);
-    if (q->Step()) return q->Text(0);
-    return std::nullopt;
-  };
-  if (std::optional<std::string> body = find(key)) return body;
-  // Replies stored before keys carried the time stamp start with the method, after every digit.
-  // They are looked up too until the last of them has been pruned.
-  if (!legacyChecked_) {
-    auto q = db_.Prepare("SELECT 1 FROM replies WHERE key >= 'A' LIMIT 1");
-    legacyKeys_ = q->Step();
-    legacyChecked_ = true;
-  }
-  if (!legacyKeys_) return std::nullopt;
-  return find(method + " " + path + " " + signature);
+std::optional<std::string> ApiRouter::StoredReply(const std::string& key) {
+  auto q = db_.Prepare("SELECT body FROM replies WHERE key = ?1");
+  q->Bind(1, key);
+  if (q->Step()) return q->Text(0);
+  return std::nullopt;
 }
 
 void ApiRouter::PruneReplies(int64_t now) {
   // A retry can only pass the time-stamp check while its stamp is inside the window, so a
   // stored reply older than twice the window can never be asked for again. Caller holds the lock.
   try {
-    // Rows are numbered in arrival order, so everything before the first young row is old.
+    // Rows are numbered in arrival order, so everything before the first young row is old, and
+    // the bound keeps the newest rows.
     auto q = db_.Prepare(
-        "DELETE FROM replies WHERE id < COALESCE((SELECT id FROM replies WHERE created_at >= ?1 ORDER BY id LIMIT 1), "
-        "(SELECT MAX(id) + 1 FROM replies))");
-    q->Bind(1, now - 2 * config_.timestampWindowSeconds - 600).Run();
-    legacyChecked_ = false;
+        "DELETE FROM replies WHERE id < MAX(COALESCE((SELECT id FROM replies WHERE created_at >= ?1 ORDER BY id LIMIT 1), "
+        "(SELECT MAX(id) + 1 FROM replies)), (SELECT MAX(id) FROM replies) - ?2 + 1)");
+    q->Bind(1, now - 2 * config_.timestampWindowSeconds - 600).Bind(2, config_.maxStoredReplies).Run();
     TokenStore::PruneExpired(db_, now);
   } catch (const DatabaseError& e) {
     ServerLog::Warn(std::string("pruning stored replies failed: ") + e.what());
