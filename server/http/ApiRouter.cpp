@@ -8,43 +8,12 @@
 #include "http/ApiCode.h"
 #include "http/ApiError.h"
 #include "http/HttpServer.h"
+#include "http/RequestParams.h"
 #include "http/RequestSignature.h"
-#include "util/JsonText.h"
 #include "util/ServerLog.h"
 #include "util/TextCheck.h"
 
 namespace bd::server {
-namespace {
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// The client does not form-encode query values, so only %XX escapes (added by its URI parser)
-// are undone; a '+' stays a '+'.
-std::string PercentDecode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%') {
-      if (i + 2 >= text.size()) throw ApiError(ApiCode::kBadParameter, "bad escape in query");
-      const int hi = HexValue(text[i + 1]);
-      const int lo = HexValue(text[i + 2]);
-      if (hi < 0 || lo < 0) throw ApiError(ApiCode::kBadParameter, "bad escape in query");
-      out.push_back(static_cast<char>(hi * 16 + lo));
-      i += 2;
-    } else {
-      out.push_back(text[i]);
-    }
-  }
-  return out;
-}
-
-}  // namespace
-
 ApiRouter::ApiRouter(Database& db, DbExecutor& executor, const ServerConfig& config, std::function<int64_t()> clock)
     : db_(db), executor_(executor), config_(config), clock_(std::move(clock)) {}
 
@@ -93,8 +62,9 @@ std::string ApiRouter::Answer(const httplib::Request& req, const std::string& me
     if (found == endpoints_.end()) throw ApiError(ApiCode::kUnknownOperation, "unknown operation " + method + " " + path);
     const Endpoint& endpoint = found->second;
 
-    std::map<std::string, std::string> params = ParseParams(req, method);
-    CheckParams(params);
+    std::map<std::string, std::string> params =
+        RequestParams::Parse(method, req.target, req.body, req.has_header(HttpServer::kRefusedEncodingHeader), Limits());
+    RequestParams::Check(params, Limits());
 
     const std::string token = req.get_header_value("authorization");
     if (token.size() > 256) throw ApiError(ApiCode::kBadParameter, "authorization is too long");
@@ -170,61 +140,8 @@ std::string ApiRouter::Answer(const httplib::Request& req, const std::string& me
   }
 }
 
-std::map<std::string, std::string> ApiRouter::ParseParams(const httplib::Request& req, const std::string& method) const {
-  std::map<std::string, std::string> params;
-  auto put = [&](std::string name, std::string value) {
-    if (!TextCheck::IsParamName(name)) throw ApiError(ApiCode::kBadParameter, "bad parameter name");
-    if (params.size() >= config_.maxParams) throw ApiError(ApiCode::kBadParameter, "too many parameters");
-    if (!params.emplace(std::move(name), std::move(value)).second) {
-      throw ApiError(ApiCode::kBadParameter, "parameter given twice");
-    }
-  };
-  if (method == "GET") {
-    const size_t q = req.target.find('?');
-    if (q == std::string::npos) return params;
-    std::string_view query(req.target);
-    query.remove_prefix(q + 1);
-    while (!query.empty()) {
-      const size_t amp = query.find('&');
-      const std::string_view pair = query.substr(0, amp);
-      query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
-      if (pair.empty()) continue;
-      const size_t eq = pair.find('=');
-      if (eq == std::string_view::npos) throw ApiError(ApiCode::kBadParameter, "query pair without '='");
-      put(PercentDecode(pair.substr(0, eq)), PercentDecode(pair.substr(eq + 1)));
-    }
-    return params;
-  }
-  if (req.has_header(HttpServer::kRefusedEncodingHeader)) {
-    throw ApiError(ApiCode::kBadBody, "compressed request bodies are not accepted");
-  }
-  const Json body = JsonText::Parse(req.body, config_.maxBodyBytes);
-  if (body.is_discarded() || !body.is_object()) throw ApiError(ApiCode::kBadBody, "body is not a JSON object");
-  for (const auto& member : body.items()) {
-    if (!member.value().is_string()) throw ApiError(ApiCode::kBadBody, "every body member must be a text");
-    put(member.key(), member.value().get<std::string>());
-  }
-  return params;
-}
-
-void ApiRouter::CheckParams(const std::map<std::string, std::string>& params) const {
-  for (const auto& [name, value] : params) {
-    if (value.size() > config_.maxParamBytes) throw ApiError(ApiCode::kBadParameter, "parameter " + name + " is too long");
-    if (!TextCheck::IsValidUtf8(value)) throw ApiError(ApiCode::kBadParameter, "parameter " + name + " is not UTF-8");
-  }
-  auto need = [&](const char* name, size_t maxBytes) {
-    auto it = params.find(name);
-    if (it == params.end() || it->second.empty() || it->second.size() > maxBytes) {
-      throw ApiError(ApiCode::kBadParameter, std::string("missing or bad parameter ") + name);
-    }
-    return it->second;
-  };
-  need("udid", 128);
-  need("bundle_id", 128);
-  need("version", 16);
-  if (!TextCheck::ParseInt(need("timestamp", 18))) throw ApiError(ApiCode::kBadParameter, "timestamp is not a number");
-  const auto sig = params.find("signature");
-  if (sig == params.end() || !TextCheck::IsLowerHex(sig->second, 40)) throw ApiError(ApiCode::kBadSignature, "bad signature");
+RequestParams::Limits ApiRouter::Limits() const {
+  return RequestParams::Limits{config_.maxParams, config_.maxParamBytes, config_.maxBodyBytes};
 }
 
 std::string ApiRouter::BaseUrlFor(const httplib::Request& req) const {

@@ -14,6 +14,7 @@
 #include "db/DbExecutor.h"
 #include "http/HttpLib.h"
 #include "http/RequestContext.h"
+#include "http/RequestParams.h"
 
 namespace bd::server {
 
@@ -50,8 +51,7 @@ class ApiRouter {
   void Handle(const httplib::Request& req, httplib::Response& res, const std::string& method,
               const std::string& path);
   std::string Answer(const httplib::Request& req, const std::string& method, const std::string& path);
-  std::map<std::string, std::string> ParseParams(const httplib::Request& req, const std::string& method) const;
-  void CheckParams(const std::map<std::string, std::string>& params) const;
+  RequestParams::Limits Limits() const;
   std::string BaseUrlFor(const httplib::Request& req) const;
   static std::string ReplayKey(int64_t stamp, const std::string& method, const std::string& path,
                                const std::string& signature);

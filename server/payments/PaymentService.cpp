@@ -38,10 +38,10 @@ std::optional<PaymentService::Order> PaymentService::LoadOrder(Database& db, con
 }
 
 std::optional<PaymentService::Order> PaymentService::LoadOrderBySecret(Database& db, const std::string& secret) {
-  auto q = db.Prepare("SELECT id, user_id, kind, amount_cents, status FROM orders WHERE secret_hash = ?1");
+  auto q = db.Prepare("SELECT id FROM orders WHERE secret_hash = ?1");
   q->Bind(1, Crypto::Sha256Hex(secret));
   if (!q->Step()) return std::nullopt;
-  return Order{q->Text(0), q->Int(1), q->Text(2), q->Int(3), static_cast<int>(q->Int(4))};
+  return LoadOrder(db, q->Text(0));
 }
 
 std::string PaymentService::CreateOrder(Database& db, int64_t userId, const std::string& kind, int64_t cents,
