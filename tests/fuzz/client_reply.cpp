@@ -53,6 +53,11 @@ struct Client {
     manager = eng.Scenes().ActiveScene()->CreateObject("APIManager")->AddComponent<APIManager>();
     eng.Step(1.0f / 60.0f);
   }
+  // The files go first; the stores close them afterwards.
+  ~Client() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
 };
 
 const std::vector<std::function<void(APIManager&)>>& Operations() {
