@@ -3,7 +3,11 @@ JOBS ?= $(shell nproc)
 ARGS ?=
 CI_FLAGS := $(if $(CI),-DBD_WERROR=ON,)
 
-.PHONY: run test deps build-release build-asan bench report clean
+FUZZ_SECONDS ?= 60
+# Seconds each fuzz target runs within `make test` (a smoke run; `make fuzz` runs longer).
+FUZZ_SMOKE_SECONDS ?= 5
+
+.PHONY: run test deps build-release build-asan build-fuzz fuzz bench report clean
 
 deps:
 	@bash scripts/install-deps
@@ -16,11 +20,20 @@ build-asan: deps
 	@cmake --preset asan $(CI_FLAGS) >/dev/null
 	@cmake --build --preset asan -j $(JOBS)
 
+# libFuzzer targets, built with clang.
+build-fuzz: deps
+	@cmake --preset fuzz >/dev/null
+	@cmake --build --preset fuzz -j $(JOBS)
+
+fuzz: build-fuzz
+	@bash scripts/fuzz $(FUZZ_SECONDS)
+
 # Runs the game in a window; without a display it plays one match headless with the bot.
 run: build-release
 	@bash scripts/run-game $(ARGS)
 
-test: build-release build-asan
+test: build-release build-asan build-fuzz
+	bash scripts/fuzz $(FUZZ_SMOKE_SECONDS)
 	ctest --preset release -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
 

@@ -135,7 +135,10 @@ void StartServer() {
   o.dbPath = (gDir / "bench.db").string();
   o.quiet = true;
   // House rival at once (no waiting in the flow) and enough gold for every entry.
-  o.configOverrides = {{"house_rules", {{"wait_seconds", 0}}}, {"grants", {{"new_guest_chips", 1000000000}}}};
+  // Every client comes from the loopback address.
+  o.configOverrides = {{"house_rules", {{"wait_seconds", 0}}},
+                       {"grants", {{"new_guest_chips", 1000000000}}},
+                       {"server", {{"max_connections_per_address", 1024}}}};
   gServer = new bd::server::GameServer();
   if (!gServer->Start(o)) {
     std::fprintf(stderr, "server failed: %s\n", gServer->LastError().c_str());

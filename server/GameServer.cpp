@@ -8,6 +8,7 @@
 #include "db/DatabaseError.h"
 #include "db/Schema.h"
 #include "http/ApiCode.h"
+#include "matches/FeeRefund.h"
 #include "util/Crypto.h"
 #include "util/ServerLog.h"
 
@@ -60,6 +61,18 @@ bool GameServer::Start(const ServerOptions& options) {
   p.support.Register(p.router);
   p.payouts.Register(p.router);
   p.messages.Register(p.router);
+  p.sweeper.Start(std::chrono::seconds(p.config.sweepIntervalSeconds), [&p] {
+    try {
+      p.executor.Run([&p](DbExecutor::Tx&) {
+        const int64_t now = p.clock();
+        p.router.PruneReplies(now);
+        FeeRefund::Sweep(p.db, p.config, now);
+        return std::string();
+      });
+    } catch (const std::exception& e) {
+      ServerLog::Warn(std::string("sweep failed: ") + e.what());
+    }
+  });
 
   HttpServer& http = p.http;
   const size_t threads = static_cast<size_t>(p.config.threads);
@@ -70,6 +83,9 @@ bool GameServer::Start(const ServerOptions& options) {
   http.set_read_timeout(15);
   http.set_write_timeout(15);
   http.set_payload_max_length(p.config.maxBodyBytes);
+  // The request line and headers get room of their own beside the body.
+  http.SetRequestLimits(std::chrono::seconds(p.config.requestDeadlineSeconds), p.config.maxBodyBytes + 64 * 1024);
+  http.SetMaxConnectionsPerAddress(p.config.maxConnectionsPerAddress);
   const bool maintenance = options.maintenance;
   http.set_pre_routing_handler([maintenance, clock](const httplib::Request&, httplib::Response& res) {
     if (!maintenance) return httplib::Server::HandlerResponse::Unhandled;
@@ -116,6 +132,7 @@ bool GameServer::Start(const ServerOptions& options) {
 
 void GameServer::Stop() {
   if (!parts_) return;
+  parts_->sweeper.Stop();
   parts_->matches.Stop();
   parts_->payments.Stop();
   parts_->http.Shutdown();

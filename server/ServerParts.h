@@ -20,6 +20,7 @@
 #include "replay/ReplayVerifier.h"
 #include "support/MessageService.h"
 #include "support/SupportService.h"
+#include "util/Ticker.h"
 
 namespace bd::server {
 
@@ -59,6 +60,8 @@ class ServerParts {
   AnalyticsService analytics;
   RequestMeter meter;
   AdminConsole admin;
+  // Prunes stored replies and gives back fees of games never started; stopped first.
+  Ticker sweeper;
 };
 
 }  // namespace bd::server

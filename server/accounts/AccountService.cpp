@@ -9,6 +9,7 @@
 #include "http/ApiCode.h"
 #include "http/ApiError.h"
 #include "support/MessageService.h"
+#include "util/Crypto.h"
 #include "util/TextCheck.h"
 
 namespace bd::server {
@@ -17,13 +18,19 @@ AccountService::AccountService(const ServerConfig& config)
     : config_(config), hasher_(config.pwhashOpsLimit, config.pwhashMemLimit) {}
 
 void AccountService::Register(ApiRouter& router) {
-  router.Add("POST", "user/guest", {false, nullptr, [this](RequestContext& c) { return GuestLogin(c); }});
+  // Every log-in reply carries the token, so none is stored: a retried log-in runs again (a guest
+  // or an e-mail log-in gets a fresh token, the others extend or keep the one they carry).
+  constexpr bool kSecret = true;
+  router.Add("POST", "user/guest", {false, nullptr, [this](RequestContext& c) { return GuestLogin(c); }, kSecret});
   router.Add("POST", "user/login",
-             {false, [this](RequestContext& c) { PrepareAccountLogin(c); }, [this](RequestContext& c) { return AccountLogin(c); }});
-  router.Add("POST", "user/auto_login", {true, nullptr, [this](RequestContext& c) { return AutoLogin(c); }});
-  router.Add("POST", "user/auto_login_passday", {true, nullptr, [this](RequestContext& c) { return PassDayLogin(c); }});
+             {false, [this](RequestContext& c) { PrepareAccountLogin(c); }, [this](RequestContext& c) { return AccountLogin(c); },
+              kSecret});
+  router.Add("POST", "user/auto_login", {true, nullptr, [this](RequestContext& c) { return AutoLogin(c); }, kSecret});
+  router.Add("POST", "user/auto_login_passday",
+             {true, nullptr, [this](RequestContext& c) { return PassDayLogin(c); }, kSecret});
   router.Add("POST", "user/bind_email",
-             {true, [this](RequestContext& c) { PrepareBindEmail(c); }, [this](RequestContext& c) { return BindEmail(c); }});
+             {true, [this](RequestContext& c) { PrepareBindEmail(c); }, [this](RequestContext& c) { return BindEmail(c); },
+              kSecret});
   router.Add("POST", "user/guide_commit", {true, nullptr, [this](RequestContext& c) { return GuideCommit(c); }});
   router.Add("POST", "user/head", {true, nullptr, [this](RequestContext& c) { return ChangeHead(c); }});
   router.Add("POST", "user/name", {true, nullptr, [this](RequestContext& c) { return ChangeName(c); }});
@@ -124,6 +131,12 @@ std::string AccountService::NormalisedEmail(const RequestContext& ctx) const {
   return email;
 }
 
+const std::string& AccountService::UnknownAccountHash() {
+  // A hash of random bytes under the current limits: nothing verifies against it.
+  std::call_once(unknownHashOnce_, [this] { unknownHash_ = hasher_.Hash(Crypto::RandomHex(32)); });
+  return unknownHash_;
+}
+
 void AccountService::PrepareAccountLogin(RequestContext& ctx) {
   const std::string email = NormalisedEmail(ctx);
   const std::string digest = ctx.Text("password", 128);
@@ -138,7 +151,11 @@ void AccountService::PrepareAccountLogin(RequestContext& ctx) {
       stored = q->Text(1);
     }
   }
-  if (userId == 0 || !PasswordHasher::Verify(stored, digest)) {
+  // An unknown e-mail costs the same hashing as a wrong password, so the time taken does not
+  // tell which e-mails have accounts.
+  const bool known = userId != 0 && !stored.empty();
+  const bool match = PasswordHasher::Verify(known ? stored : UnknownAccountHash(), digest);
+  if (!known || !match) {
     throw ApiError(ApiCode::kWrongCredentials, "wrong e-mail or password");
   }
   ctx.Scratch()["user_id"] = userId;

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -42,9 +43,13 @@ class AccountService {
   void RecordLoginDetails(RequestContext& ctx, int64_t userId);
   std::string NormalisedEmail(const RequestContext& ctx) const;
   std::string NewToken(Database& db, int64_t userId, int64_t now) const;
+  // What a log-in with an unknown e-mail verifies against.
+  const std::string& UnknownAccountHash();
 
   const ServerConfig& config_;
   PasswordHasher hasher_;
+  std::once_flag unknownHashOnce_;
+  std::string unknownHash_;
 };
 
 }  // namespace bd::server

@@ -47,6 +47,15 @@ void Wallet::Note(Database& db, int64_t userId, const std::string& kind, const s
   Record(db, userId, 0, 0, kind, ref, now);
 }
 
+Balance Wallet::Debited(Database& db, int64_t userId, const std::string& kind, const std::string& ref) {
+  auto q = db.Prepare(
+      "SELECT COALESCE(-SUM(chips_delta), 0), COALESCE(-SUM(cents_delta), 0) FROM ledger "
+      "WHERE user_id = ?1 AND kind = ?2 AND ref = ?3");
+  q->Bind(1, userId).Bind(2, kind).Bind(3, ref);
+  q->Step();
+  return Balance{q->Int(0), q->Int(1)};
+}
+
 nlohmann::ordered_json Wallet::ToJson(const Balance& balance) {
   nlohmann::ordered_json j;
   j["money"] = static_cast<double>(balance.cents) / 100.0;

@@ -26,6 +26,8 @@ class Wallet {
   // A ledger row that moves nothing (an event on money already moved, such as a payout sent).
   static void Note(Database& db, int64_t userId, const std::string& kind, const std::string& ref, int64_t now);
   // `BalanceData` as the client decodes it: money in dollars, gold as an integer.
+  // What entries of `kind` with `ref` took from the user, as positive amounts.
+  static Balance Debited(Database& db, int64_t userId, const std::string& kind, const std::string& ref);
   static nlohmann::ordered_json ToJson(const Balance& balance);
 };
 

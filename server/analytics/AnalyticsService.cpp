@@ -16,23 +16,16 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-int Hex(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 std::string FormDecode(std::string_view text) {
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '+') {
       out.push_back(' ');
     } else if (text[i] == '%') {
-      if (i + 2 >= text.size() || Hex(text[i + 1]) < 0 || Hex(text[i + 2]) < 0) {
+      if (i + 2 >= text.size() || TextCheck::HexDigit(text[i + 1]) < 0 || TextCheck::HexDigit(text[i + 2]) < 0) {
         throw ApiError(ApiCode::kBadBody, "bad escape in form");
       }
-      out.push_back(static_cast<char>(Hex(text[i + 1]) * 16 + Hex(text[i + 2])));
+      out.push_back(static_cast<char>(TextCheck::HexDigit(text[i + 1]) * 16 + TextCheck::HexDigit(text[i + 2])));
       i += 2;
     } else {
       out.push_back(text[i]);

@@ -75,11 +75,15 @@ bool ServerConfig::LoadJson(Json doc, const Json& overrides, std::string* error)
     Read(server, "threads", threads);
     Read(server, "public_base_url", publicBaseUrl);
     Read(server, "max_body_bytes", maxBodyBytes);
+    Read(server, "request_deadline_seconds", requestDeadlineSeconds);
+    Read(server, "max_connections_per_address", maxConnectionsPerAddress);
 
     const Json& requests = Section(doc, "requests");
     Read(requests, "timestamp_window_seconds", timestampWindowSeconds);
     Read(requests, "max_param_bytes", maxParamBytes);
     Read(requests, "max_params", maxParams);
+    Read(requests, "max_stored_replies", maxStoredReplies);
+    Read(server, "sweep_interval_seconds", sweepIntervalSeconds);
 
     const Json& accounts = Section(doc, "accounts");
     Read(accounts, "token_lifetime_seconds", tokenLifetimeSeconds);
@@ -108,6 +112,7 @@ bool ServerConfig::LoadJson(Json doc, const Json& overrides, std::string* error)
     Read(house, "result_wait_max_seconds", resultWaitMaxSeconds);
     Read(house, "max_game_seconds", maxGameSeconds);
     Read(house, "score_deadline_seconds", scoreDeadlineSeconds);
+    Read(house, "begin_deadline_seconds", beginDeadlineSeconds);
     Read(house, "max_score", maxScore);
     Read(house, "history_limit", historyLimit);
     Read(house, "tutorial_room_id", tutorialRoomId);
@@ -209,6 +214,12 @@ bool ServerConfig::LoadJson(Json doc, const Json& overrides, std::string* error)
     Require(!analyticsAppKey.empty() && !analyticsSecretKey.empty(), "analytics keys are empty");
     Require(threads >= 2 && threads <= 1024, "server.threads must be 2..1024");
     Require(timestampWindowSeconds > 0, "requests.timestamp_window_seconds must be positive");
+    Require(requestDeadlineSeconds >= 1, "server.request_deadline_seconds must be at least 1");
+    Require(maxConnectionsPerAddress >= 1, "server.max_connections_per_address must be at least 1");
+    Require(maxStoredReplies >= 1, "requests.max_stored_replies must be at least 1");
+    Require(sweepIntervalSeconds >= 1, "server.sweep_interval_seconds must be at least 1");
+    Require(beginDeadlineSeconds >= 1 && beginDeadlineSeconds < scoreDeadlineSeconds,
+            "house_rules.begin_deadline_seconds must be 1 .. score_deadline_seconds - 1");
     Require(tokenLifetimeSeconds > 0, "accounts.token_lifetime_seconds must be positive");
     Require(headCount >= 1, "accounts.head_count must be at least 1");
     Require(houseScoreMin <= houseScoreMax, "house_rules score range is empty");

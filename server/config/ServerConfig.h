@@ -24,9 +24,17 @@ class ServerConfig {
   int threads = 64;
   std::string publicBaseUrl;  // empty: taken from the request's Host header
   size_t maxBodyBytes = 64 * 1024;
+  // A request (line, headers and body) must arrive whole within this time of its first byte.
+  int requestDeadlineSeconds = 10;
+  // Connections one peer address may hold open at once; more are closed when accepted.
+  int maxConnectionsPerAddress = 16;
+  // How often stored replies are pruned and fees of games never started are given back.
+  int sweepIntervalSeconds = 60;
   int64_t timestampWindowSeconds = 14 * 3600 + 300;
   size_t maxParamBytes = 4096;
   size_t maxParams = 32;
+  // Stored replies (for retries): at most this many.
+  int64_t maxStoredReplies = 100000;
 
   // Accounts.
   int64_t tokenLifetimeSeconds = 30LL * 24 * 3600;
@@ -55,6 +63,8 @@ class ServerConfig {
   int resultWaitMaxSeconds = 5;
   int maxGameSeconds = 180;
   int scoreDeadlineSeconds = 900;
+  // A side that has not started its game this long after its match begin gets its fee back.
+  int beginDeadlineSeconds = 180;
   int maxScore = 1000000;
   int historyLimit = 20;
   int wheelPrograms = 3;
@@ -72,7 +82,8 @@ class ServerConfig {
   std::string upgradeUrl;
 
   // Payments.
-  bool sandboxCheckout = true;
+  // The test checkout page that pays without any payment: only for test installs.
+  bool sandboxCheckout = false;
   int paymentStatusWaitSeconds = 5;
 
   // Cash-out: the processing fee kept from every payout, and whether an approved payout goes to

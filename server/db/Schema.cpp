@@ -219,7 +219,17 @@ CREATE TABLE ratings (
 CREATE INDEX ratings_by_rating ON ratings(rating);
 )SQL";
 
-const char* kSteps[] = {kStep1, kStep2, kStep3, kStep4, kStep5};
+// Step 6: stored replies used to keep log-in tokens and card client secrets in the clear; those
+// operations are no longer stored, so the old replies go (secure_delete zeroes the freed pages).
+// Games begun and never started are found for their refund through a small partial index.
+const char* kStep6 = R"SQL(
+PRAGMA secure_delete=ON;
+DELETE FROM replies;
+PRAGMA secure_delete=OFF;
+CREATE INDEX games_unstarted ON games(created_at) WHERE status = 1 AND forfeit = 0;
+)SQL";
+
+const char* kSteps[] = {kStep1, kStep2, kStep3, kStep4, kStep5, kStep6};
 
 }  // namespace
 

@@ -7,7 +7,7 @@ namespace bd::server {
 // The step reached is kept in SQLite's user_version.
 class Schema {
  public:
-  static constexpr int kVersion = 5;
+  static constexpr int kVersion = 6;
   // Throws DatabaseError; refuses a file written by a newer server. `target` below kVersion
   // makes the file of an older server (for upgrade tests).
   static void Migrate(Database& db, int target = kVersion);

@@ -7,42 +7,13 @@
 #include "db/DatabaseError.h"
 #include "http/ApiCode.h"
 #include "http/ApiError.h"
+#include "http/HttpServer.h"
+#include "http/RequestParams.h"
 #include "http/RequestSignature.h"
 #include "util/ServerLog.h"
 #include "util/TextCheck.h"
 
 namespace bd::server {
-namespace {
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// The client does not form-encode query values, so only %XX escapes (added by its URI parser)
-// are undone; a '+' stays a '+'.
-std::string PercentDecode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%') {
-      if (i + 2 >= text.size()) throw ApiError(ApiCode::kBadParameter, "bad escape in query");
-      const int hi = HexValue(text[i + 1]);
-      const int lo = HexValue(text[i + 2]);
-      if (hi < 0 || lo < 0) throw ApiError(ApiCode::kBadParameter, "bad escape in query");
-      out.push_back(static_cast<char>(hi * 16 + lo));
-      i += 2;
-    } else {
-      out.push_back(text[i]);
-    }
-  }
-  return out;
-}
-
-}  // namespace
-
 ApiRouter::ApiRouter(Database& db, DbExecutor& executor, const ServerConfig& config, std::function<int64_t()> clock)
     : db_(db), executor_(executor), config_(config), clock_(std::move(clock)) {}
 
@@ -91,8 +62,9 @@ std::string ApiRouter::Answer(const httplib::Request& req, const std::string& me
     if (found == endpoints_.end()) throw ApiError(ApiCode::kUnknownOperation, "unknown operation " + method + " " + path);
     const Endpoint& endpoint = found->second;
 
-    std::map<std::string, std::string> params = ParseParams(req, method);
-    CheckParams(params);
+    std::map<std::string, std::string> params =
+        RequestParams::Parse(method, req.target, req.body, req.has_header(HttpServer::kRefusedEncodingHeader), Limits());
+    RequestParams::Check(params, Limits());
 
     const std::string token = req.get_header_value("authorization");
     if (token.size() > 256) throw ApiError(ApiCode::kBadParameter, "authorization is too long");
@@ -128,9 +100,12 @@ std::string ApiRouter::Answer(const httplib::Request& req, const std::string& me
     }
 
     // Same operation, same signature: the client's retry of a lost reply. It gets the first reply.
-    const std::string replayKey = ReplayKey(stamp, method, path, signature);
+    const bool keep = method == "POST" && !endpoint.secretReply;
+    const std::string replayKey = keep ? ReplayKey(stamp, method, path, signature) : std::string();
     return executor_.Run([&](DbExecutor::Tx& tx) -> std::string {
-      if (std::optional<std::string> stored = StoredReply(replayKey, method, path, signature)) return *stored;
+      if (keep) {
+        if (std::optional<std::string> stored = StoredReply(replayKey)) return *stored;
+      }
       if (endpoint.auth && !endpoint.prepare) {
         const std::optional<int64_t> user = TokenStore::Lookup(db_, token, now);
         // Not an answer to the operation, so not kept for replays.
@@ -146,9 +121,12 @@ std::string ApiRouter::Answer(const httplib::Request& req, const std::string& me
         tx.Undo();
         body = EnvelopeText(e.Code(), e.what(), nullptr, now);
       }
-      auto store = db_.Prepare("INSERT INTO replies(key, body, created_at) VALUES(?1, ?2, ?3)");
-      store->Bind(1, replayKey).Bind(2, body).Bind(3, now).Run();
-      if (++storedReplies_ % 2048 == 0) PruneReplies(now);
+      if (keep) {
+        auto store = db_.Prepare("INSERT INTO replies(key, body, created_at) VALUES(?1, ?2, ?3)");
+        store->Bind(1, replayKey).Bind(2, body).Bind(3, now).Run();
+        // The timer prunes too; this keeps a burst from growing the table far past its bound.
+        if (++storedReplies_ % 1024 == 0) PruneReplies(now);
+      }
       return body;
     });
   } catch (const ApiError& e) {
@@ -162,58 +140,8 @@ std::string ApiRouter::Answer(const httplib::Request& req, const std::string& me
   }
 }
 
-std::map<std::string, std::string> ApiRouter::ParseParams(const httplib::Request& req, const std::string& method) const {
-  std::map<std::string, std::string> params;
-  auto put = [&](std::string name, std::string value) {
-    if (!TextCheck::IsParamName(name)) throw ApiError(ApiCode::kBadParameter, "bad parameter name");
-    if (params.size() >= config_.maxParams) throw ApiError(ApiCode::kBadParameter, "too many parameters");
-    if (!params.emplace(std::move(name), std::move(value)).second) {
-      throw ApiError(ApiCode::kBadParameter, "parameter given twice");
-    }
-  };
-  if (method == "GET") {
-    const size_t q = req.target.find('?');
-    if (q == std::string::npos) return params;
-    std::string_view query(req.target);
-    query.remove_prefix(q + 1);
-    while (!query.empty()) {
-      const size_t amp = query.find('&');
-      const std::string_view pair = query.substr(0, amp);
-      query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
-      if (pair.empty()) continue;
-      const size_t eq = pair.find('=');
-      if (eq == std::string_view::npos) throw ApiError(ApiCode::kBadParameter, "query pair without '='");
-      put(PercentDecode(pair.substr(0, eq)), PercentDecode(pair.substr(eq + 1)));
-    }
-    return params;
-  }
-  Json body = Json::parse(req.body, nullptr, false);
-  if (body.is_discarded() || !body.is_object()) throw ApiError(ApiCode::kBadBody, "body is not a JSON object");
-  for (auto& [name, value] : body.items()) {
-    if (!value.is_string()) throw ApiError(ApiCode::kBadBody, "every body member must be a text");
-    put(name, value.get<std::string>());
-  }
-  return params;
-}
-
-void ApiRouter::CheckParams(const std::map<std::string, std::string>& params) const {
-  for (const auto& [name, value] : params) {
-    if (value.size() > config_.maxParamBytes) throw ApiError(ApiCode::kBadParameter, "parameter " + name + " is too long");
-    if (!TextCheck::IsValidUtf8(value)) throw ApiError(ApiCode::kBadParameter, "parameter " + name + " is not UTF-8");
-  }
-  auto need = [&](const char* name, size_t maxBytes) {
-    auto it = params.find(name);
-    if (it == params.end() || it->second.empty() || it->second.size() > maxBytes) {
-      throw ApiError(ApiCode::kBadParameter, std::string("missing or bad parameter ") + name);
-    }
-    return it->second;
-  };
-  need("udid", 128);
-  need("bundle_id", 128);
-  need("version", 16);
-  if (!TextCheck::ParseInt(need("timestamp", 18))) throw ApiError(ApiCode::kBadParameter, "timestamp is not a number");
-  const auto sig = params.find("signature");
-  if (sig == params.end() || !TextCheck::IsLowerHex(sig->second, 40)) throw ApiError(ApiCode::kBadSignature, "bad signature");
+RequestParams::Limits ApiRouter::Limits() const {
+  return RequestParams::Limits{config_.maxParams, config_.maxParamBytes, config_.maxBodyBytes};
 }
 
 std::string ApiRouter::BaseUrlFor(const httplib::Request& req) const {
@@ -245,36 +173,23 @@ std::string ApiRouter::ReplayKey(int64_t stamp, const std::string& method, const
   return key;
 }
 
-std::optional<std::string> ApiRouter::StoredReply(const std::string& key, const std::string& method,
-                                                  const std::string& path, const std::string& signature) {
-  auto find = [this](const std::string& k) -> std::optional<std::string> {
-    auto q = db_.Prepare("SELECT body FROM replies WHERE key = ?1");
-    q->Bind(1, k);
-    if (q->Step()) return q->Text(0);
-    return std::nullopt;
-  };
-  if (std::optional<std::string> body = find(key)) return body;
-  // Replies stored before keys carried the time stamp start with the method, after every digit.
-  // They are looked up too until the last of them has been pruned.
-  if (!legacyChecked_) {
-    auto q = db_.Prepare("SELECT 1 FROM replies WHERE key >= 'A' LIMIT 1");
-    legacyKeys_ = q->Step();
-    legacyChecked_ = true;
-  }
-  if (!legacyKeys_) return std::nullopt;
-  return find(method + " " + path + " " + signature);
+std::optional<std::string> ApiRouter::StoredReply(const std::string& key) {
+  auto q = db_.Prepare("SELECT body FROM replies WHERE key = ?1");
+  q->Bind(1, key);
+  if (q->Step()) return q->Text(0);
+  return std::nullopt;
 }
 
 void ApiRouter::PruneReplies(int64_t now) {
   // A retry can only pass the time-stamp check while its stamp is inside the window, so a
   // stored reply older than twice the window can never be asked for again. Caller holds the lock.
   try {
-    // Rows are numbered in arrival order, so everything before the first young row is old.
+    // Rows are numbered in arrival order, so everything before the first young row is old, and
+    // the bound keeps the newest rows.
     auto q = db_.Prepare(
-        "DELETE FROM replies WHERE id < COALESCE((SELECT id FROM replies WHERE created_at >= ?1 ORDER BY id LIMIT 1), "
-        "(SELECT MAX(id) + 1 FROM replies))");
-    q->Bind(1, now - 2 * config_.timestampWindowSeconds - 600).Run();
-    legacyChecked_ = false;
+        "DELETE FROM replies WHERE id < MAX(COALESCE((SELECT id FROM replies WHERE created_at >= ?1 ORDER BY id LIMIT 1), "
+        "(SELECT MAX(id) + 1 FROM replies)), (SELECT MAX(id) FROM replies) - ?2 + 1)");
+    q->Bind(1, now - 2 * config_.timestampWindowSeconds - 600).Bind(2, config_.maxStoredReplies).Run();
     TokenStore::PruneExpired(db_, now);
   } catch (const DatabaseError& e) {
     ServerLog::Warn(std::string("pruning stored replies failed: ") + e.what());

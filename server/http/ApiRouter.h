@@ -14,12 +14,15 @@
 #include "db/DbExecutor.h"
 #include "http/HttpLib.h"
 #include "http/RequestContext.h"
+#include "http/RequestParams.h"
 
 namespace bd::server {
 
 // The game server's request layer: parses GET queries and POST JSON bodies, checks the
 // signature, the time stamp and the login token, answers a repeated signature with the stored
 // reply of the first, runs the operation in one transaction and wraps its data in the envelope.
+// Only replies of operations that change something (POST) are stored, and never one that hands
+// out a secret: a retried read or log-in simply runs again.
 class ApiRouter {
  public:
   using Json = nlohmann::ordered_json;
@@ -29,6 +32,8 @@ class ApiRouter {
     std::function<void(RequestContext&)> prepare;
     // The operation itself; runs inside one transaction and returns the reply's "data".
     std::function<Json(RequestContext&)> execute;
+    // The reply carries a secret (a login token, a card client secret): never stored.
+    bool secretReply = false;
   };
 
   ApiRouter(Database& db, DbExecutor& executor, const ServerConfig& config, std::function<int64_t()> clock);
@@ -38,21 +43,20 @@ class ApiRouter {
   void Mount(httplib::Server& server, const std::string& base);
 
   static std::string EnvelopeText(int code, const std::string& message, const Json* data, int64_t now);
+  // Drops stored replies too old to be asked for again and the oldest beyond the configured
+  // number, and expired tokens. Runs on the database thread.
+  void PruneReplies(int64_t now);
 
  private:
   void Handle(const httplib::Request& req, httplib::Response& res, const std::string& method,
               const std::string& path);
   std::string Answer(const httplib::Request& req, const std::string& method, const std::string& path);
-  std::map<std::string, std::string> ParseParams(const httplib::Request& req, const std::string& method) const;
-  void CheckParams(const std::map<std::string, std::string>& params) const;
+  RequestParams::Limits Limits() const;
   std::string BaseUrlFor(const httplib::Request& req) const;
   static std::string ReplayKey(int64_t stamp, const std::string& method, const std::string& path,
                                const std::string& signature);
   // The reply first given to this request, if any; caller holds the database lock.
-  std::optional<std::string> StoredReply(const std::string& key, const std::string& method, const std::string& path,
-                                         const std::string& signature);
-  // Every so many stored replies; caller holds the database lock.
-  void PruneReplies(int64_t now);
+  std::optional<std::string> StoredReply(const std::string& key);
 
   Database& db_;
   DbExecutor& executor_;
@@ -60,9 +64,6 @@ class ApiRouter {
   std::function<int64_t()> clock_;
   std::unordered_map<std::string, Endpoint> endpoints_;
   std::atomic<uint64_t> storedReplies_{0};
-  // Whether replies stored under the older key form remain; only touched under the database lock.
-  bool legacyChecked_ = false;
-  bool legacyKeys_ = false;
 };
 
 }  // namespace bd::server

@@ -69,16 +69,31 @@ bool ConnectionStream::Fill(std::chrono::milliseconds timeout) {
   }
 }
 
+std::chrono::milliseconds ConnectionStream::ReadWait() const {
+  if (requestDeadline_ == std::chrono::steady_clock::time_point::max()) return readTimeout_;
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(requestDeadline_ - std::chrono::steady_clock::now());
+  return std::max(std::chrono::milliseconds(0), std::min(readTimeout_, left));
+}
+
 bool ConnectionStream::is_readable() const {
-  return inBegin_ < inEnd_ || (!failed_ && WaitReadable(readTimeout_) == 1);
+  return inBegin_ < inEnd_ || (!failed_ && WaitReadable(ReadWait()) == 1);
 }
 
 bool ConnectionStream::is_writable() const { return !failed_; }
 
 ssize_t ConnectionStream::read(char* ptr, size_t size) {
   if (size == 0) return 0;
-  if (!Fill(readTimeout_)) return -1;
-  const size_t n = std::min(size, inEnd_ - inBegin_);
+  if (requestBytesLeft_ == 0 || std::chrono::steady_clock::now() >= requestDeadline_) {
+    cut_ = true;
+    return -1;
+  }
+  if (!Fill(ReadWait())) {
+    cut_ = cut_ || std::chrono::steady_clock::now() >= requestDeadline_;
+    return -1;
+  }
+  const size_t n = std::min({size, inEnd_ - inBegin_, requestBytesLeft_});
+  if (requestBytesLeft_ != SIZE_MAX) requestBytesLeft_ -= n;
   std::memcpy(ptr, in_ + inBegin_, n);
   inBegin_ += n;
   return static_cast<ssize_t>(n);
@@ -105,6 +120,11 @@ bool ConnectionStream::Flush() {
 }
 
 bool ConnectionStream::WaitForRequest(std::chrono::milliseconds timeout) { return Fill(timeout); }
+
+void ConnectionStream::BeginRequest(std::chrono::steady_clock::time_point deadline, size_t maxBytes) {
+  requestDeadline_ = deadline;
+  requestBytesLeft_ = maxBytes;
+}
 
 void ConnectionStream::get_remote_ip_and_port(std::string& ip, int& port) const {
   ip = remoteIp_;

@@ -1,5 +1,6 @@
 #pragma once
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 #include "http/HttpLib.h"
@@ -31,11 +32,20 @@ class ConnectionStream final : public httplib::Stream {
   bool Flush();
   // Waits for the first byte of the next request; false on time-out, close, error or stop.
   bool WaitForRequest(std::chrono::milliseconds timeout);
+  // From now on reads fail once `deadline` has passed or `maxBytes` more bytes were read: the
+  // request must arrive whole by then, however slowly its bytes trickle in (a time-out per read
+  // would start again with every byte).
+  void BeginRequest(std::chrono::steady_clock::time_point deadline, size_t maxBytes);
+  // Whether a read was refused for the deadline or the budget: what follows on the connection
+  // cannot be trusted to start a request, so it is closed.
+  bool RequestCut() const { return cut_; }
 
  private:
   // 1: readable, 0: time-out, -1: error or stop.
   int WaitReadable(std::chrono::milliseconds timeout) const;
   bool Fill(std::chrono::milliseconds timeout);
+  // The read time-out, cut to what is left of the request's deadline.
+  std::chrono::milliseconds ReadWait() const;
 
   socket_t sock_;
   std::chrono::milliseconds readTimeout_;
@@ -45,6 +55,9 @@ class ConnectionStream final : public httplib::Stream {
   char in_[16384];
   size_t inBegin_ = 0;
   size_t inEnd_ = 0;
+  std::chrono::steady_clock::time_point requestDeadline_ = std::chrono::steady_clock::time_point::max();
+  size_t requestBytesLeft_ = SIZE_MAX;
+  bool cut_ = false;
   std::string remoteIp_;
   int remotePort_ = 0;
   mutable std::string localIp_;

@@ -44,6 +44,30 @@ void HttpServer::Shutdown() {
   stop();
 }
 
+void HttpServer::SetRequestLimits(std::chrono::milliseconds deadline, size_t maxBytes) {
+  requestDeadline_ = deadline;
+  maxRequestBytes_ = maxBytes;
+}
+
+void HttpServer::SetMaxConnectionsPerAddress(int count) { maxPerAddress_ = count; }
+
+bool HttpServer::AddConnection(const std::string& address) {
+  std::lock_guard<std::mutex> lock(connectionsMutex_);
+  int& open = connections_[address];
+  if (open >= maxPerAddress_) {
+    if (open == 0) connections_.erase(address);
+    return false;
+  }
+  ++open;
+  return true;
+}
+
+void HttpServer::RemoveConnection(const std::string& address) {
+  std::lock_guard<std::mutex> lock(connectionsMutex_);
+  auto it = connections_.find(address);
+  if (it != connections_.end() && --it->second <= 0) connections_.erase(it);
+}
+
 bool HttpServer::process_and_close_socket(socket_t sock) {
   // Connection threads run as batch threads: fairly shared, but a woken one does not preempt the
   // thread running on its core. That thread is often the database thread, which every request
@@ -58,15 +82,33 @@ bool HttpServer::process_and_close_socket(socket_t sock) {
   SetTimeout(sock, SO_SNDTIMEO, write_timeout_sec_, write_timeout_usec_);
   const auto readTimeout = std::chrono::seconds(read_timeout_sec_) + std::chrono::microseconds(read_timeout_usec_);
   ConnectionStream strm(sock, readTimeout, stopFd_);
+  std::string address;
+  int port = 0;
+  strm.get_remote_ip_and_port(address, port);
+  if (!AddConnection(address)) {
+    // One address may not hold every thread: the connection is closed unanswered.
+    ::shutdown(sock, SHUT_RDWR);
+    ::close(sock);
+    return false;
+  }
   const auto idleTimeout = std::chrono::seconds(keep_alive_timeout_sec_);
   bool ok = true;
   for (size_t left = keep_alive_max_count_; left > 0 && svr_sock_ != INVALID_SOCKET; --left) {
     if (!strm.WaitForRequest(idleTimeout)) break;
+    strm.BeginRequest(std::chrono::steady_clock::now() + requestDeadline_, maxRequestBytes_);
     bool closed = false;
-    ok = process_request(strm, left == 1, closed, nullptr);
+    ok = process_request(strm, left == 1, closed, [](httplib::Request& req) {
+      // Runs before the body is read: without the header the library reads the body as it came.
+      const std::string encoding = req.get_header_value("Content-Encoding");
+      if (!encoding.empty() && encoding != "identity") {
+        req.headers.erase("Content-Encoding");
+        req.headers.emplace(kRefusedEncodingHeader, encoding);
+      }
+    });
     if (!strm.Flush()) ok = false;
-    if (!ok || closed) break;
+    if (!ok || closed || strm.RequestCut()) break;
   }
+  RemoveConnection(address);
   ::shutdown(sock, SHUT_RDWR);
   ::close(sock);
   return ok;

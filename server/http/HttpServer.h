@@ -1,4 +1,10 @@
 #pragma once
+#include <chrono>
+#include <cstddef>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
 #include "http/HttpLib.h"
 
 namespace bd::server {
@@ -7,8 +13,15 @@ namespace bd::server {
 // through a ConnectionStream (one recv and one send per small request instead of a poll before
 // every read and write and a send per part), and with a deeper accept queue: the library listens
 // with a backlog of 5, which drops connections when a few dozen clients connect at once.
+// Hostile peers are bounded: a request must arrive whole (line, headers, body) within a fixed
+// time of its first byte and within a byte budget, one address holds at most so many connections,
+// and compressed bodies are never inflated (the library would inflate gzip and brotli itself,
+// its size cap counting only the compressed bytes).
 class HttpServer : public httplib::Server {
  public:
+  // Set on a request whose body came compressed; the body is left as it arrived.
+  static constexpr const char* kRefusedEncodingHeader = "Bd-Refused-Content-Encoding";
+
   HttpServer();
   ~HttpServer() override;
   HttpServer(const HttpServer&) = delete;
@@ -19,11 +32,23 @@ class HttpServer : public httplib::Server {
   // Ends listening and wakes every connection waiting for its next request at once. A stopped
   // server is not started again.
   void Shutdown();
+  // Call before listening.
+  void SetRequestLimits(std::chrono::milliseconds deadline, size_t maxBytes);
+  void SetMaxConnectionsPerAddress(int count);
 
  private:
+  // False when `address` already holds the most connections it may.
+  bool AddConnection(const std::string& address);
+  void RemoveConnection(const std::string& address);
+
   bool process_and_close_socket(socket_t sock) override;
 
   int stopFd_ = -1;  // an eventfd, readable once shutting down
+  std::chrono::milliseconds requestDeadline_{10000};
+  size_t maxRequestBytes_ = 128 * 1024;
+  int maxPerAddress_ = 16;
+  std::mutex connectionsMutex_;
+  std::unordered_map<std::string, int> connections_;
 };
 
 }  // namespace bd::server

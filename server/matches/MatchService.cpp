@@ -13,6 +13,7 @@
 #include "game/InputLog.h"
 #include "replay/ReplayVerdict.h"
 #include "util/Crypto.h"
+#include "util/JsonText.h"
 #include "util/SeededRandom.h"
 #include "util/ServerLog.h"
 #include "util/TextCheck.h"
@@ -75,7 +76,7 @@ MatchService::Json MatchService::MatchBegin(RequestContext& ctx) {
   Database& db = ctx.Db();
   ctx.Int("type", 0, 1000);
   // The client sends its copy of the room; only the id is taken, the terms are the server's.
-  const Json room = Json::parse(ctx.Text("room_params", 4096), nullptr, false);
+  const Json room = JsonText::Parse(ctx.Text("room_params", 4096), 4096);
   if (room.is_discarded() || !room.is_object() || !room.contains("id") || !room["id"].is_number_integer()) {
     throw ApiError(ApiCode::kBadParameter, "room_params must be a room record with an id");
   }
@@ -292,7 +293,11 @@ MatchService::Json MatchService::Claim(RequestContext& ctx) {
   if (game.status < GameRow::kSettled) throw ApiError(ApiCode::kNotSettled, "this match is not settled yet");
   // Only the call that moves the game from settled to claimed pays; repeats find it claimed.
   if (MatchStore::MarkClaimed(ctx.Db(), game.id, ctx.Now()) && game.win == 1) {
-    if (const RoomConfig* room = config_.FindRoom(game.roomId)) {
+    const RoomConfig* room = config_.FindRoom(game.roomId);
+    // The tutorial's reward is a welcome, paid for the first won tutorial match of an account only.
+    const bool rewarded = room != nullptr && room->id == config_.tutorialRoomId &&
+                          MatchStore::HasClaimedWin(ctx.Db(), ctx.UserId(), room->id, game.id);
+    if (room != nullptr && !rewarded) {
       const int64_t reward = room->RewardUnits();
       Wallet::Credit(ctx.Db(), ctx.UserId(), room->RewardInMoney() ? 0 : reward, room->RewardInMoney() ? reward : 0,
                      "match_reward", "game:" + std::to_string(game.id), ctx.Now());

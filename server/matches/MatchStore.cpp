@@ -195,6 +195,25 @@ bool MatchStore::MarkClaimed(Database& db, int64_t gameId, int64_t now) {
   return db.Changes() == 1;
 }
 
+bool MatchStore::HasClaimedWin(Database& db, int64_t userId, int roomId, int64_t exceptGameId) {
+  auto q = db.Prepare(
+      "SELECT 1 FROM games WHERE user_id = ?1 AND room_id = ?2 AND win = 1 AND claimed_at IS NOT NULL AND id <> ?3 "
+      "LIMIT 1");
+  q->Bind(1, userId).Bind(2, roomId).Bind(3, exceptGameId);
+  return q->Step();
+}
+
+std::vector<int64_t> MatchStore::MatchesWithUnstartedGames(Database& db, int64_t createdBefore, int limit) {
+  // Served by the partial index games_unstarted.
+  auto q = db.Prepare(
+      "SELECT DISTINCT match_id FROM games WHERE status = 1 AND forfeit = 0 AND created_at <= ?1 "
+      "ORDER BY created_at LIMIT ?2");
+  q->Bind(1, createdBefore).Bind(2, limit);
+  std::vector<int64_t> out;
+  while (q->Step()) out.push_back(q->Int(0));
+  return out;
+}
+
 std::vector<int64_t> MatchStore::RecentScores(Database& db, int roomId, int limit) {
   auto q = db.Prepare(
       "SELECT score FROM games WHERE room_id = ?1 AND score IS NOT NULL AND forfeit = 0 AND verified = 1 "

@@ -50,6 +50,11 @@ class MatchStore {
   // True when this call moved the game from settled to claimed.
   static bool MarkClaimed(Database& db, int64_t gameId, int64_t now);
 
+  // Whether the user claimed a won game of the room before, other than `exceptGameId`.
+  static bool HasClaimedWin(Database& db, int64_t userId, int roomId, int64_t exceptGameId);
+  // Matches with a game begun at or before `createdBefore` and never started, oldest first.
+  static std::vector<int64_t> MatchesWithUnstartedGames(Database& db, int64_t createdBefore, int limit);
+
   // Latest real, replayed scores of the room, newest first.
   static std::vector<int64_t> RecentScores(Database& db, int roomId, int limit);
 };

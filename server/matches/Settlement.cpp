@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "matches/FeeRefund.h"
 #include "matches/HouseRival.h"
 #include "matches/MatchStore.h"
 
@@ -35,6 +36,7 @@ MatchState Settlement::Refresh(Database& db, const ServerConfig& config, int64_t
   const RoomConfig* room = config.FindRoom(match->roomId);
   state.games = MatchStore::GamesOfMatch(db, matchId);
   std::vector<GameRow>& games = state.games;
+  FeeRefund::Apply(db, config, state, now);
 
   if (match->open && room != nullptr && match->createdAt + room->houseWaitSeconds <= now) {
     const HouseRival rival = HouseRival::Draw(db, config, *room);

@@ -32,16 +32,19 @@ std::string CheckoutPage::Escape(const std::string& text) {
   return out;
 }
 
-std::string CheckoutPage::Checkout(const std::string& orderId, int64_t amountCents) {
+std::string CheckoutPage::Checkout(const std::string& orderId, const std::string& key, int64_t amountCents) {
   char amount[64];
   std::snprintf(amount, sizeof amount, "$%lld.%02lld", static_cast<long long>(amountCents / 100),
                 static_cast<long long>(amountCents % 100));
-  const std::string id = Escape(orderId);
+  const std::string query = "order_id=" + Escape(orderId) + "&amp;key=" + Escape(key);
   return Page("Bladeduel sandbox checkout",
-              "<h1>Sandbox checkout</h1><p>Deposit <strong>" + std::string(amount) + "</strong></p>"
-              "<p>Order " + id + "</p>"
-              "<p><a id=\"pay\" href=\"/paypal/return?order_id=" + id + "\">Pay</a>"
-              "<a id=\"cancel\" class=\"cancel\" href=\"/paypal/cancel?order_id=" + id + "\">Cancel</a></p>");
+              "<h1>Sandbox checkout</h1>"
+              "<p><strong>This is a test payment.</strong> No money is charged; paying here credits a test "
+              "deposit.</p>"
+              "<p>Deposit <strong>" + std::string(amount) + "</strong></p>"
+              "<p>Order " + Escape(orderId) + "</p>"
+              "<p><a id=\"pay\" href=\"/paypal/return?" + query + "\">Pay</a>"
+              "<a id=\"cancel\" class=\"cancel\" href=\"/paypal/cancel?" + query + "\">Cancel</a></p>");
 }
 
 std::string CheckoutPage::Outcome(const std::string& title, const std::string& text) {

@@ -31,17 +31,17 @@ void PaymentService::NotifyOrders() {
 }
 
 std::optional<PaymentService::Order> PaymentService::LoadOrder(Database& db, const std::string& id) {
-  auto q = db.Prepare("SELECT id, user_id, kind, amount_cents, status FROM orders WHERE id = ?1");
+  auto q = db.Prepare("SELECT id, user_id, kind, amount_cents, status, COALESCE(secret_hash, '') FROM orders WHERE id = ?1");
   q->Bind(1, id);
   if (!q->Step()) return std::nullopt;
-  return Order{q->Text(0), q->Int(1), q->Text(2), q->Int(3), static_cast<int>(q->Int(4))};
+  return Order{q->Text(0), q->Int(1), q->Text(2), q->Int(3), static_cast<int>(q->Int(4)), q->Text(5)};
 }
 
 std::optional<PaymentService::Order> PaymentService::LoadOrderBySecret(Database& db, const std::string& secret) {
-  auto q = db.Prepare("SELECT id, user_id, kind, amount_cents, status FROM orders WHERE secret_hash = ?1");
+  auto q = db.Prepare("SELECT id FROM orders WHERE secret_hash = ?1");
   q->Bind(1, Crypto::Sha256Hex(secret));
   if (!q->Step()) return std::nullopt;
-  return Order{q->Text(0), q->Int(1), q->Text(2), q->Int(3), static_cast<int>(q->Int(4))};
+  return LoadOrder(db, q->Text(0));
 }
 
 std::string PaymentService::CreateOrder(Database& db, int64_t userId, const std::string& kind, int64_t cents,
@@ -108,10 +108,13 @@ void PaymentService::Register(ApiRouter& router) {
                if (config_.FindChargeByAmount(static_cast<int>(amount)) == nullptr) {
                  throw ApiError(ApiCode::kBadAmount, "no deposit of that amount is offered");
                }
-               const std::string id = CreateOrder(ctx.Db(), ctx.UserId(), "paypal", amount * 100, ctx.Now(), "");
+               // Only the address handed to the payer carries the order's key, and only its hash is
+               // kept: knowing an order id is not enough to pay, cancel or even see an order.
+               const std::string key = Crypto::RandomHex(kKeyBytes);
+               const std::string id = CreateOrder(ctx.Db(), ctx.UserId(), "paypal", amount * 100, ctx.Now(), key);
                Json j;
                j["order_id"] = id;
-               j["url"] = ctx.BaseUrl() + "/paypal/checkout?order_id=" + id;
+               j["url"] = ctx.BaseUrl() + "/paypal/checkout?order_id=" + id + "&key=" + key;
                return j;
              }});
   auto paypalOrder = [](const RequestContext& ctx) {
@@ -132,6 +135,7 @@ void PaymentService::Register(ApiRouter& router) {
                 }
                 return StatusReply(ctx.Db(), *order);
               }});
+  // The reply is the client secret: not stored.
   router.Add("POST", "stripe/charge", {true, nullptr, [this](RequestContext& ctx) {
                const ChargeItemConfig* item = config_.FindChargeById(static_cast<int>(ctx.Int("charge_id", 0, 1000000)));
                if (item == nullptr) throw ApiError(ApiCode::kBadAmount, "no such deposit item");
@@ -139,7 +143,7 @@ void PaymentService::Register(ApiRouter& router) {
                CreateOrder(ctx.Db(), ctx.UserId(), "card", static_cast<int64_t>(item->amount) * 100, ctx.Now(), secret);
                // The reply's data is the client secret itself, as the client expects.
                return Json(secret);
-             }});
+             }, true});
   router.Add("GET", "stripe/charge", {true,
               [this](RequestContext& ctx) {
                 const std::string secret = ctx.Text("client_secret", 128);
@@ -156,20 +160,30 @@ void PaymentService::Register(ApiRouter& router) {
 
 void PaymentService::PageOutcome(Database& db, const httplib::Request& req, httplib::Response& res, int status) {
   const std::string id = req.has_param("order_id") ? req.get_param_value("order_id") : std::string();
-  if (!TextCheck::IsLowerHex(id, 32)) {
+  const std::string key = req.has_param("key") ? req.get_param_value("key") : std::string();
+  auto unknown = [&res] {
     res.status = 404;
     res.set_content(CheckoutPage::Outcome("Unknown order", "This payment link is not valid."), "text/html; charset=utf-8");
-    return;
-  }
+  };
+  if (!TextCheck::IsLowerHex(id, 32) || !TextCheck::IsLowerHex(key, 2 * kKeyBytes)) return unknown();
+  // An order is only ever seen or changed with its key, and only a waiting one changes (Finish).
+  auto withKey = [&key](std::optional<Order> order) -> std::optional<Order> {
+    if (!order || order->kind != "paypal" || !Crypto::ConstantTimeEquals(order->secretHash, Crypto::Sha256Hex(key))) {
+      return std::nullopt;
+    }
+    return order;
+  };
   std::optional<Order> order;
   bool changed = false;
   try {
     auto lock = db.Lock();
     db.Begin();
     try {
-      order = LoadOrder(db, id);
-      if (order && order->kind == "paypal" && status != 0) changed = Finish(db, *order, status, clock_());
-      if (order) order = LoadOrder(db, id);
+      order = withKey(LoadOrder(db, id));
+      if (order && status != 0) {
+        changed = Finish(db, *order, status, clock_());
+        order = LoadOrder(db, id);
+      }
       db.Commit();
     } catch (...) {
       db.Rollback();
@@ -182,16 +196,12 @@ void PaymentService::PageOutcome(Database& db, const httplib::Request& req, http
     return;
   }
   if (changed) NotifyOrders();
-  if (!order || order->kind != "paypal") {
-    res.status = 404;
-    res.set_content(CheckoutPage::Outcome("Unknown order", "This payment link is not valid."), "text/html; charset=utf-8");
-    return;
-  }
+  if (!order) return unknown();
   std::string html;
   if (status == 0 && order->status == kPending) {
-    html = CheckoutPage::Checkout(order->id, order->amountCents);
+    html = CheckoutPage::Checkout(order->id, key, order->amountCents);
   } else if (order->status == kPaid) {
-    html = CheckoutPage::Outcome("Payment complete", "Your deposit has been paid. You can return to the game.");
+    html = CheckoutPage::Outcome("Payment complete", "Your test deposit has been credited. You can return to the game.");
   } else if (order->status == kCancelled) {
     html = CheckoutPage::Outcome("Payment cancelled", "Nothing was charged. You can return to the game.");
   } else {

@@ -13,14 +13,18 @@
 namespace bd::server {
 
 // Deposits. Order states: 1 waiting for the payer, 2 cancelled, 3 paid (credited once, when it
-// becomes paid). PayPal orders are paid on this server's sandbox checkout page; card orders keep
-// the same states.
+// becomes paid). PayPal orders are paid on this server's sandbox checkout page, which takes no
+// payment at all and so is switched on only for test installs; each order has a random key that
+// only its checkout address carries (kept as a hash), and the pages need it. Card orders keep the
+// same states.
 class PaymentService {
  public:
   using Json = nlohmann::ordered_json;
   static constexpr int kPending = 1;
   static constexpr int kCancelled = 2;
   static constexpr int kPaid = 3;
+  // Random bytes of a checkout key.
+  static constexpr size_t kKeyBytes = 24;
 
   PaymentService(const ServerConfig& config, std::function<int64_t()> clock);
 
@@ -36,6 +40,7 @@ class PaymentService {
     std::string kind;
     int64_t amountCents = 0;
     int status = kPending;
+    std::string secretHash;  // of the checkout key, or of a card order's client secret
   };
   static std::optional<Order> LoadOrder(Database& db, const std::string& id);
   static std::optional<Order> LoadOrderBySecret(Database& db, const std::string& secret);

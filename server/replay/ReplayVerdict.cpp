@@ -38,7 +38,7 @@ bool ReplayVerdict::Apply(Database& db, const ServerConfig& config, int64_t game
   bool mismatch = reportedScore != replay.score();
   if (!mismatch && reported.is_object()) {
     for (const auto& [key, value] : parts.items())
-      if (!reported.contains(key) || reported[key] != value) mismatch = true;
+      if (!reported.contains(key) || reported[key] != nlohmann::json(value)) mismatch = true;
   }
   if (!MatchStore::SetVerified(db, gameId, replay.score(), parts.dump(), replay.reason, mismatch)) return false;
   if (mismatch) {

@@ -103,4 +103,11 @@ bool TextCheck::IsEmail(std::string_view text) {
   return true;
 }
 
+int TextCheck::HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
 }  // namespace bd::server

@@ -142,6 +142,9 @@ bool App::ConnectServers() {
     server::ServerOptions so;
     so.dbPath = DataDir::File("server.db");
     so.quiet = true;
+    // A desktop install plays against its own test server, whose checkout page (saying so
+    // plainly) stands in for a payment provider. A standalone server keeps it off.
+    so.configOverrides = {{"payments", {{"sandbox_checkout", true}}}};
     if (!server_->Start(so)) {
       std::cerr << "bladeduel: cannot start the embedded server: " << server_->LastError() << "\n";
       return false;

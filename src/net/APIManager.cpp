@@ -11,6 +11,7 @@
 #include "engine/core/Engine.h"
 #include "engine/http/HttpClient.h"
 #include "engine/platform/AppEvents.h"
+#include "engine/platform/WebViewAddress.h"
 #include "game/GameData.h"
 #include "net/ConstantsTool.h"
 #include "net/JsonCheck.h"
@@ -145,6 +146,10 @@ std::string APIManager::RedactForLog(const std::string& path, const std::string&
   // A card charge's data is the charge's client secret itself.
   if (path.rfind("stripe/charge", 0) == 0 && j.is_object() && j.contains("data") && j["data"].is_string())
     j["data"] = "***";
+  // A checkout address carries its order's key: logged without its query, as the web view does.
+  if (path.rfind("paypal/start", 0) == 0 && j.is_object() && j.contains("data") && j["data"].is_object() &&
+      j["data"].contains("url") && j["data"]["url"].is_string())
+    j["data"]["url"] = engine::WebViewAddress::ForLog(j["data"]["url"].get<std::string>());
   return JsonTool::SecretsRedacted(j);
 }
 

@@ -128,10 +128,11 @@ ObjectTemplate GamePrefabs::Knife(const GameDesign::Knife& k) {
       rb.SetFreezeRotation(true);
       rb.SetGravityScale(gravityScale);
     });
-    for (auto [size, centre] : {std::pair{bladeSize, bladeCentre}, std::pair{handleSize, handleCentre}})
+    // Not a structured binding: clang 14 cannot capture one in a lambda.
+    for (const auto& part : {std::pair{bladeSize, bladeCentre}, std::pair{handleSize, handleCentre}})
       obj->AddComponent<BoxCollider2D>([&](BoxCollider2D& c) {
-        c.SetSize(size);
-        c.SetOffset(centre);
+        c.SetSize(part.first);
+        c.SetOffset(part.second);
         c.SetDensity(density);
         c.SetFriction(0);
         c.SetEnabled(false);

@@ -71,7 +71,7 @@ class EndToEndTest : public ::testing::Test {
     o.port = 0;
     o.dbPath = (base / "server.db").string();
     o.quiet = true;
-    o.configOverrides = nlohmann::json::parse(R"({"accounts":{"pwhash_opslimit":1,"pwhash_memlimit":8192}})");
+    o.configOverrides = nlohmann::json::parse(R"({"accounts":{"pwhash_opslimit":1,"pwhash_memlimit":8192},"payments":{"sandbox_checkout":true}})");
     ASSERT_TRUE(gameServer.Start(o)) << gameServer.LastError();
     FireBaseTool::isAvailable = true;  // analytics events go to the data folder's journal
   }

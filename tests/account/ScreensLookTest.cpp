@@ -42,7 +42,7 @@ class ScreensLookTest : public ::testing::Test {
     engine::SdlPictureIO::Install();
     server.SetReply([this](const Seen& s, httplib::Response& res) {
       if (s.path == "/paypal/checkout") {
-        res.set_content(server::CheckoutPage::Checkout("0123456789abcdef0123456789abcdef", 1000), "text/html");
+        res.set_content(server::CheckoutPage::Checkout("0123456789abcdef0123456789abcdef", std::string(48, 'a'), 1000), "text/html");
       } else if (s.path == "/api/paypal/start") {
         nlohmann::ordered_json j = {{"code", 0},
                                     {"data", {{"order_id", "0123456789abcdef0123456789abcdef"},

@@ -50,6 +50,8 @@ class CashOutE2ETest : public ::testing::Test {
         {"accounts", {{"pwhash_opslimit", 1}, {"pwhash_memlimit", 8192}}},
         // A house rival that scores next to nothing, so the bot's cash duel is a win.
         {"house_rules", {{"score_min", 0}, {"score_max", 1}}},
+        // The test checkout stands in for the payment provider, as in the embedded server.
+        {"payments", {{"sandbox_checkout", true}}},
         {"admin", {{"password_hash", server::PasswordHasher(1, 8192).Hash(kOperatorPassword)}}}};
     ASSERT_TRUE(gameServer.Start(o)) << gameServer.LastError();
   }

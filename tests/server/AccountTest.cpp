@@ -1,4 +1,7 @@
 // Guests, e-mail accounts, the login bonus and profile changes.
+#include <algorithm>
+#include <chrono>
+
 #include "ServerFixture.h"
 #include "db/Database.h"
 
@@ -138,6 +141,37 @@ TEST_F(Accounts, ConfigurationListsRoomsAndShop) {
   EXPECT_GE(r.Data()["charge"].size(), 1u);
   EXPECT_TRUE(r.Data()["not_available_states"].is_array());
   EXPECT_TRUE(r.json["time"].is_number_integer());
+}
+
+// A log-in with an unknown e-mail must cost the same hashing as one with a wrong password, or the
+// time taken tells which e-mails have accounts. The hash is made slow enough here (tens of
+// milliseconds) that skipping it shows plainly; the fastest of a few tries shuts out the noise of
+// a busy machine, which only ever adds time.
+class LoginTiming : public Accounts {
+ protected:
+  nlohmann::json Overrides() const override {
+    return {{"accounts", {{"pwhash_opslimit", 3}, {"pwhash_memlimit", 16 << 20}}}};
+  }
+  double FastestLogin(ApiTestClient& c, const std::string& email) {
+    double best = 1e9;
+    for (int i = 0; i < 3; ++i) {
+      const auto began = std::chrono::steady_clock::now();
+      EXPECT_EQ(Call(c, "POST", "user/login", {{"email", email}, {"password", Md5Hex("wrong")}}, false).Code(), 1201);
+      best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count());
+    }
+    return best;
+  }
+};
+
+TEST_F(LoginTiming, AnUnknownEmailTakesAsLongAsAWrongPassword) {
+  ApiTestClient a = Client("dev-timing");
+  a.LoginAsGuest();
+  ASSERT_EQ(Call(a, "POST", "user/bind_email", {{"email", "known@example.com"}, {"password", Md5Hex("right")}}).Code(), 0);
+  ApiTestClient other = Client("dev-timing-2");
+  FastestLogin(other, "warm-up@example.com");  // the first unknown e-mail also makes the stand-in hash
+  const double known = FastestLogin(other, "known@example.com");
+  const double unknown = FastestLogin(other, "nobody@example.com");
+  EXPECT_GT(unknown, known / 3) << "known " << known << " ms, unknown " << unknown << " ms";
 }
 
 }  // namespace

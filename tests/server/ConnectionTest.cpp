@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -37,6 +38,19 @@ class Connection {
   ~Connection() { ::close(fd_); }
   bool Connected() const { return connected_; }
   void Send(const std::string& bytes) { ASSERT_EQ(::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size())); }
+
+  // False once the peer has closed (or the send failed otherwise).
+  bool TrySend(const std::string& bytes) {
+    return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+  }
+  // Whether the peer has closed, without waiting for more than `ms`.
+  bool ClosedWithin(int ms) {
+    timeval tv{ms / 1000, (ms % 1000) * 1000};
+    setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    char c;
+    const ssize_t n = ::recv(fd_, &c, 1, 0);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+  }
 
   // Reads until `text` has arrived; false on time-out or close.
   bool ReadUntil(const std::string& text) {
@@ -207,6 +221,92 @@ TEST_F(ConnectionLayer, StopEndsIdleKeepAliveConnectionsAtOnce) {
   StopServer();
   EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10));
   for (auto& c : idle) EXPECT_TRUE(c->ClosedByPeer());
+}
+
+// One header byte at a time, each well inside the read time-out: the request as a whole still has
+// to arrive by its deadline, so the connection is closed soon after it.
+TEST_F(ConnectionLayer, ATricklingRequestIsCutAtItsDeadline) {
+  server_->SetRequestLimits(std::chrono::milliseconds(1000), 1 << 20);
+  Connection c(port_);
+  ASSERT_TRUE(c.Connected());
+  const std::string request = "GET /hello HTTP/1.1\r\nHost: x\r\nX-Padding: " + std::string(200, 'p') + "\r\n\r\n";
+  const auto began = std::chrono::steady_clock::now();
+  bool closed = false;
+  for (size_t i = 0; i < request.size() - 1 && !closed; ++i) {
+    closed = !c.TrySend(request.substr(i, 1)) || c.ClosedWithin(100);
+    if (std::chrono::steady_clock::now() - began > std::chrono::seconds(8)) break;
+  }
+  EXPECT_TRUE(closed);
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(8));
+}
+
+// A chunked body has no length to check up front; the request's byte budget still ends it.
+TEST_F(ConnectionLayer, ARequestBeyondItsByteBudgetIsCut) {
+  server_->SetRequestLimits(std::chrono::milliseconds(10000), 4096);
+  Connection c(port_);
+  ASSERT_TRUE(c.Connected());
+  std::string request = "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Type: text/plain\r\nTransfer-Encoding: chunked\r\n\r\n";
+  const std::string chunk(1000, 'z');
+  for (int i = 0; i < 100; ++i) request += "3e8\r\n" + chunk + "\r\n";
+  request += "0\r\n\r\n";
+  c.TrySend(request);
+  const std::string response = c.Response();
+  EXPECT_EQ(response.find(chunk + chunk), std::string::npos) << "the whole body was taken";
+  EXPECT_TRUE(c.ClosedWithin(5000));
+  // A request within the budget on a new connection is served as before.
+  Connection d(port_);
+  d.Send(Post("small"));
+  EXPECT_EQ(Connection::Body(d.Response()), "small");
+}
+
+// cpp-httplib would inflate a gzip body itself, past any size cap on what arrived: the body is
+// handed on as it came, marked, never inflated.
+TEST_F(ConnectionLayer, ACompressedBodyIsNeverInflated) {
+  std::string packed;
+  const std::string zeros(4 << 20, '\0');
+  httplib::detail::gzip_compressor gzip;
+  ASSERT_TRUE(gzip.compress(zeros.data(), zeros.size(), true, [&](const char* data, size_t n) {
+    packed.append(data, n);
+    return true;
+  }));
+  ASSERT_LT(packed.size(), 64u * 1024);
+  server_->Post("/marked", [](const httplib::Request& req, httplib::Response& res) {
+    res.set_content(std::to_string(req.body.size()) + " " + req.get_header_value(HttpServer::kRefusedEncodingHeader),
+                    "text/plain");
+  });
+  Connection c(port_);
+  ASSERT_TRUE(c.Connected());
+  c.Send("POST /marked HTTP/1.1\r\nHost: x\r\nContent-Type: text/plain\r\nContent-Encoding: gzip\r\nContent-Length: " +
+         std::to_string(packed.size()) + "\r\n\r\n" + packed);
+  EXPECT_EQ(Connection::Body(c.Response()), std::to_string(packed.size()) + " gzip");
+}
+
+// One address may hold only so many connections; more are closed unanswered, and a freed place
+// can be taken again.
+TEST_F(ConnectionLayer, OneAddressHoldsAtMostItsShareOfConnections) {
+  server_->SetMaxConnectionsPerAddress(2);
+  std::vector<std::unique_ptr<Connection>> held;
+  for (int i = 0; i < 2; ++i) {
+    held.push_back(std::make_unique<Connection>(port_));
+    held.back()->Send("GET /hello HTTP/1.1\r\nHost: x\r\n\r\n");
+    ASSERT_FALSE(held.back()->Response().empty());
+  }
+  Connection third(port_);
+  ASSERT_TRUE(third.Connected());
+  EXPECT_TRUE(third.ClosedWithin(5000));
+  // The held ones still work.
+  held[0]->Send("GET /hello HTTP/1.1\r\nHost: x\r\n\r\n");
+  EXPECT_FALSE(held[0]->Response().empty());
+  held.pop_back();
+  // The server notices the close on its own time; a new connection gets in once it has.
+  bool served = false;
+  for (int i = 0; i < 50 && !served; ++i) {
+    Connection next(port_);
+    next.Send("GET /hello HTTP/1.1\r\nHost: x\r\n\r\n");
+    served = !next.Response().empty();
+    if (!served) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_TRUE(served);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ class Payments : public ServerFixture {
  protected:
   nlohmann::json Overrides() const override {
     nlohmann::json o = ServerFixture::Overrides();
-    o["payments"] = {{"status_wait_seconds", 1}};
+    o["payments"] = {{"status_wait_seconds", 1}, {"sandbox_checkout", true}};
     o["house_rules"] = {{"wait_seconds", 0}, {"score_min", 100}, {"score_max", 100}};
     return o;
   }
@@ -36,6 +36,28 @@ class Payments : public ServerFixture {
     const std::regex link("<a[^>]*href=\"([^\"]+)\"[^>]*>" + text + "</a>");
     return std::regex_search(page, m, link) ? m[1].str() : std::string();
   }
+  // A new order of `dollars`: its id and the links of its checkout page.
+  struct Checkout {
+    std::string order, url, pay, cancel;
+  };
+  Checkout Start(const std::string& dollars) {
+    RawReply start = Call("GET", "paypal/start", {{"amount", dollars}});
+    EXPECT_EQ(start.Code(), 0) << start.body;
+    Checkout c;
+    c.order = start.Data()["order_id"];
+    c.url = start.Data()["url"];
+    const RawReply page = HttpGet(Port(), Local(c.url));
+    EXPECT_EQ(page.status, 200);
+    c.pay = Unescape(Link(page.body, "Pay"));
+    c.cancel = Unescape(Link(page.body, "Cancel"));
+    return c;
+  }
+  static std::string Unescape(std::string href) {
+    for (size_t at; (at = href.find("&amp;")) != std::string::npos;) href.replace(at, 5, "&");
+    return href;
+  }
+  int StatusOf(const std::string& order) { return Call("GET", "paypal/status", {{"order_id", order}}).Data()["status"]; }
+  double Money() { return player_->Balance()["money"].get<double>(); }
   std::unique_ptr<ApiTestClient> player_;
   int calls_ = 0;
 };
@@ -50,8 +72,9 @@ TEST_F(Payments, PaidOrderIsCreditedExactlyOnce) {
   RawReply page = HttpGet(Port(), Local(url));
   ASSERT_EQ(page.status, 200);
   EXPECT_NE(page.body.find("<title>"), std::string::npos);
-  const std::string pay = Link(page.body, "Pay");
-  const std::string cancel = Link(page.body, "Cancel");
+  EXPECT_NE(page.body.find("This is a test payment."), std::string::npos);
+  const std::string pay = Unescape(Link(page.body, "Pay"));
+  const std::string cancel = Unescape(Link(page.body, "Cancel"));
   EXPECT_NE(pay.find("paypal/return"), std::string::npos);
   EXPECT_NE(cancel.find("paypal/cancel"), std::string::npos);
 
@@ -68,24 +91,69 @@ TEST_F(Payments, PaidOrderIsCreditedExactlyOnce) {
 }
 
 TEST_F(Payments, StatusAskedBeforeTheReturnPageArrivesWaitsForIt) {
-  const std::string order = Call("GET", "paypal/start", {{"amount", "5"}}).Data()["order_id"];
+  const Checkout c = Start("5");
   std::thread payer([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    HttpGet(Port(), "/paypal/return?order_id=" + order);
+    HttpGet(Port(), c.pay);
   });
-  RawReply status = Call("GET", "paypal/status", {{"order_id", order}});
+  RawReply status = Call("GET", "paypal/status", {{"order_id", c.order}});
   payer.join();
   EXPECT_EQ(status.Data()["status"], 3) << status.body;
 }
 
 TEST_F(Payments, CancelledOrderIsNeverCredited) {
-  const std::string order = Call("GET", "paypal/start", {{"amount", "20"}}).Data()["order_id"];
-  EXPECT_EQ(HttpGet(Port(), "/paypal/cancel?order_id=" + order).status, 200);
-  EXPECT_EQ(HttpGet(Port(), "/paypal/return?order_id=" + order).status, 200);  // paying after cancelling
-  RawReply status = Call("GET", "paypal/status", {{"order_id", order}});
+  const Checkout c = Start("20");
+  EXPECT_EQ(HttpGet(Port(), c.cancel).status, 200);
+  EXPECT_EQ(HttpGet(Port(), c.pay).status, 200);  // paying after cancelling
+  RawReply status = Call("GET", "paypal/status", {{"order_id", c.order}});
   EXPECT_EQ(status.Data()["status"], 2);
   EXPECT_FALSE(status.Data().contains("balance"));
-  EXPECT_DOUBLE_EQ(player_->Balance()["money"].get<double>(), 0.0);
+  EXPECT_DOUBLE_EQ(Money(), 0.0);
+}
+
+// The order id alone (which the client sends in every status request) is not enough: the return
+// needs the key that only that order's checkout address and page carry.
+TEST_F(Payments, ReturnWithoutTheOrdersOwnKeyChangesNothing) {
+  const Checkout mine = Start("10");
+  ApiTestClient other = Client("dev-other");
+  other.LoginAsGuest();
+  const std::string theirs = other.Call("GET", "paypal/start", {{"amount", "20"}}).Data()["url"];
+  const std::string theirKey = theirs.substr(theirs.find("key=") + 4);
+  const std::string myKey = mine.pay.substr(mine.pay.find("key=") + 4);
+  ASSERT_EQ(myKey.size(), 48u);
+  const std::string base = "/paypal/return?order_id=" + mine.order;
+  const std::string forged[] = {
+      base,                                      // no key: what used to pay
+      base + "&key=",                            // empty
+      base + "&key=" + std::string(48, '0'),     // guessed
+      base + "&key=" + theirKey,                 // another player's order's key
+      base + "&key=" + myKey.substr(0, 47) + (myKey[47] == 'a' ? "b" : "a"),  // one digit off
+      base + "&key=" + myKey + "0",              // too long
+      "/paypal/cancel?order_id=" + mine.order,   // nor can anyone else cancel it
+      "/paypal/checkout?order_id=" + mine.order, // nor see its page
+  };
+  for (const std::string& target : forged) {
+    EXPECT_EQ(HttpGet(Port(), target).status, 404) << target;
+    EXPECT_EQ(StatusOf(mine.order), 1) << target;
+  }
+  EXPECT_DOUBLE_EQ(Money(), 0.0);
+  // The real link still works, once.
+  EXPECT_EQ(HttpGet(Port(), mine.pay).status, 200);
+  EXPECT_EQ(HttpGet(Port(), mine.pay).status, 200);
+  EXPECT_EQ(StatusOf(mine.order), 3);
+  EXPECT_DOUBLE_EQ(Money(), 10.0);
+  EXPECT_DOUBLE_EQ(other.Balance()["money"].get<double>(), 0.0);
+}
+
+// Another player's key works only for that player's order, which credits that player.
+TEST_F(Payments, AKeyPaysOnlyItsOwnOrder) {
+  const Checkout first = Start("5");
+  const Checkout second = Start("10");
+  const std::string secondKey = second.pay.substr(second.pay.find("key="));
+  EXPECT_EQ(HttpGet(Port(), "/paypal/return?order_id=" + first.order + "&" + secondKey).status, 404);
+  EXPECT_EQ(StatusOf(first.order), 1);
+  EXPECT_EQ(StatusOf(second.order), 1);
+  EXPECT_DOUBLE_EQ(Money(), 0.0);
 }
 
 TEST_F(Payments, UnpaidOrderAnswersPendingAfterTheWait) {
@@ -104,8 +172,7 @@ TEST_F(Payments, OrdersAreThePlayersOwnAndAmountsComeFromTheShop) {
 }
 
 TEST_F(Payments, MoneyRoomFeesAndRewardsAreExactCents) {
-  const std::string order = Call("GET", "paypal/start", {{"amount", "5"}}).Data()["order_id"];
-  HttpGet(Port(), "/paypal/return?order_id=" + order);
+  ASSERT_EQ(HttpGet(Port(), Start("5").pay).status, 200);
   RawReply begun = Call("POST", "game/match/begin", {{"type", "1"}, {"room_params", R"({"id":5})"}});
   ASSERT_EQ(begun.Code(), 0) << begun.body;
   EXPECT_DOUBLE_EQ(begun.Data()["balance"]["money"].get<double>(), 3.0);  // $5 - $2 fee
@@ -138,6 +205,19 @@ TEST_F(Payments, CardChargeKeepsTheSameOrderStates) {
   EXPECT_EQ(status.Data()["status"], 1);
   EXPECT_EQ(Call("GET", "stripe/charge", {{"client_secret", "cs_unknown"}}).Code(), 3001);
   EXPECT_EQ(Call("POST", "stripe/charge", {{"charge_id", "77"}}).Code(), 3002);
+}
+
+// The shipped config, as a standalone server reads it: no sandbox, so no free deposits.
+class StandalonePayments : public ServerFixture {};
+
+TEST_F(StandalonePayments, SandboxCheckoutIsOffAndTheReturnPaysNothing) {
+  ASSERT_TRUE(StartServer());
+  ApiTestClient player = Client("dev-standalone");
+  player.LoginAsGuest();
+  EXPECT_EQ(player.Call("GET", "paypal/start", {{"amount", "10"}}).Code(), 5001);
+  EXPECT_EQ(HttpGet(Port(), "/paypal/return?order_id=" + std::string(32, 'a') + "&key=" + std::string(48, 'a')).status,
+            404);
+  EXPECT_DOUBLE_EQ(player.Balance()["money"].get<double>(), 0.0);
 }
 
 }  // namespace

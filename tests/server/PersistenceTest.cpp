@@ -58,15 +58,16 @@ TEST_F(Persistence, SchemaIsVersionedAndANewerFileIsRefused) {
   EXPECT_NE(server.LastError().find("newer"), std::string::npos);
 }
 
-// A file from the first schema: its accounts survive the upgrade, and a reply it stored is
-// still what a retry of that request gets.
-TEST_F(Persistence, UpgradedFileKeepsAccountsAndStoredReplies) {
+// A file from the first schema: its accounts survive the upgrade. The replies it stored may hold
+// log-in tokens in the clear, so they are dropped: a retry of such a request runs again.
+TEST_F(Persistence, UpgradedFileKeepsAccountsAndDropsStoredReplies) {
   ApiTestClient device(0, kAuthKey, [this] { return Now(); }, "dev-upgrade");
   Params retried = device.Common();
   retried.push_back({"timezone", "Asian/Shanghai"});
   retried.push_back({"language", "English"});
   retried.push_back({"device_info", "{}"});
-  const std::string storedBody = R"({"code":0,"message":"ok","data":{"kept":1},"time":5})";
+  const std::string oldToken(64, 'e');
+  const std::string storedBody = R"({"code":0,"message":"ok","data":{"authorization":")" + oldToken + R"("},"time":5})";
   {
     Database db;
     std::string error;
@@ -81,17 +82,17 @@ TEST_F(Persistence, UpgradedFileKeepsAccountsAndStoredReplies) {
   }
   ASSERT_TRUE(StartServer());
   device.port = Port();
-  EXPECT_EQ(device.Send("POST", "user/guest", retried, nullptr).body, storedBody);
+  const RawReply again = device.Send("POST", "user/guest", retried, nullptr);
+  ASSERT_EQ(again.Code(), 0) << again.body;
+  EXPECT_NE(again.Data()["authorization"], oldToken);
 
-  // New replies are kept under the new layout and found again; the old account is intact.
-  ApiTestClient fresh = Client("dev-upgrade-2");
-  Params all = fresh.Common();
-  all.push_back({"timezone", "Asian/Shanghai"});
-  all.push_back({"language", "English"});
-  all.push_back({"device_info", "{}"});
-  const RawReply first = fresh.Send("POST", "user/guest", all, nullptr);
+  // Changes are stored under the new layout and found again.
+  device.token = again.Data()["authorization"];
+  Params change = device.Common();
+  change.push_back({"index", "3"});
+  const RawReply first = device.Send("POST", "user/head", change, &device.token);
   ASSERT_EQ(first.Code(), 0) << first.body;
-  EXPECT_EQ(fresh.Send("POST", "user/guest", all, nullptr).body, first.body);
+  EXPECT_EQ(device.Send("POST", "user/head", change, &device.token).body, first.body);
   StopServer();
   Database db;
   std::string error;
@@ -102,6 +103,9 @@ TEST_F(Persistence, UpgradedFileKeepsAccountsAndStoredReplies) {
   ASSERT_TRUE(q->Step());
   EXPECT_EQ(q->Text(0), "Old Timer");
   EXPECT_EQ(q->Int(1), 4321);
+  auto old = db.Prepare("SELECT COUNT(*) FROM replies WHERE body LIKE '%eeeeeeee%'");
+  ASSERT_TRUE(old->Step());
+  EXPECT_EQ(old->Int(0), 0);
 }
 
 // The write-ahead log is copied into the database file while the server runs, not only when

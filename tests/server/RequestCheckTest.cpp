@@ -2,6 +2,7 @@
 #include <thread>
 
 #include "ServerFixture.h"
+#include "http/HttpLib.h"
 
 namespace bd::server::test {
 namespace {
@@ -156,6 +157,46 @@ TEST_F(RequestChecks, OperationParametersAreTypeChecked) {
   }
 }
 
+// A correctly signed guest log-in, compressed: cpp-httplib would inflate it (and a small body can
+// inflate to gigabytes), so it is refused without being inflated.
+TEST_F(RequestChecks, CompressedBodiesAreRefused) {
+  ApiTestClient player = Client("dev-gzip");
+  Params all = player.Common();
+  all.push_back({"timezone", "UTC"});
+  all.push_back({"language", "English"});
+  all.push_back({"device_info", "{}"});
+  all.push_back({"signature", WireSignature(all, "", kAuthKey)});
+  nlohmann::ordered_json body = nlohmann::ordered_json::object();
+  for (const auto& p : all) body[p.first] = p.second;
+  const std::string text = body.dump();
+  std::string packed;
+  httplib::detail::gzip_compressor gzip;
+  ASSERT_TRUE(gzip.compress(text.data(), text.size(), true, [&](const char* data, size_t n) {
+    packed.append(data, n);
+    return true;
+  }));
+  RawReply r = HttpPost(Port(), "/api/user/guest", packed, "application/json", {{"Content-Encoding", "gzip"}});
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.Code(), 1005) << r.body;
+  EXPECT_NE(r.body.find("compressed"), std::string::npos);
+  // The same body plain is a working log-in.
+  EXPECT_EQ(HttpPost(Port(), "/api/user/guest", text, "application/json").Code(), 0);
+}
+
+// JSON texts inside parameters are held to a depth too.
+TEST_F(RequestChecks, DeeplyNestedRoomParamsAreRefused) {
+  ApiTestClient player = Client("dev-deep");
+  ASSERT_TRUE(player.LoginAsGuest().is_object());
+  const std::string deep = R"({"id":2,"x":)" + std::string(1000, '[') + std::string(1000, ']') + "}";
+  player.timestampShift = -1;
+  EXPECT_EQ(player.Call("POST", "game/match/begin", {{"type", "1"}, {"room_params", deep}}).Code(), 1003);
+  EXPECT_EQ(player.Balance()["chips"], 1000);
+  // A body nested deep is refused as well, and the server goes on.
+  const std::string deepBody = R"({"udid":)" + std::string(20000, '[') + std::string(20000, ']') + "}";
+  EXPECT_EQ(HttpPost(Port(), "/api/user/guest", deepBody, "application/json").Code(), 1005);
+  EXPECT_EQ(Client("dev-after-deep").Call("GET", "upgrade/check", {}, false).Code(), 0);
+}
+
 class MaintenanceServer : public ServerFixture {};
 
 TEST_F(MaintenanceServer, EveryRequestAnswersCode1) {
@@ -175,21 +216,25 @@ namespace {
 
 class ReplyPruning : public ServerFixture {};
 
-// Stored replies are pruned every few thousand requests; that pass must not stall the server,
-// and a reply older than any acceptable retry is gone afterwards.
+// Stored replies are also pruned every thousand or so stored replies; that pass must not stall
+// the server, and a reply older than any acceptable retry is gone afterwards.
 TEST_F(ReplyPruning, ServerKeepsAnsweringAcrossPrunePasses) {
   ASSERT_TRUE(StartServer());
   ApiTestClient player = Client("dev-prune");
+  ASSERT_TRUE(player.LoginAsGuest().is_object());
   Params first = player.Common();
-  RawReply old = player.Send("GET", "upgrade/check", first, nullptr);
+  first.push_back({"index", "1"});
+  RawReply old = player.Send("POST", "user/head", first, &player.token);
   ASSERT_EQ(old.Code(), 0);
   Advance(3 * 86400);  // the first reply is now far older than twice the window
+  player.token = player.LoginAsGuest()["authorization"];
   for (int i = 0; i < 2100; ++i) {
-    RawReply r = player.Call("GET", "upgrade/check", {{"n", std::to_string(i)}}, false);
+    player.timestampShift = -i;
+    RawReply r = player.Call("POST", "user/head", {{"index", std::to_string(i % 7)}});
     ASSERT_EQ(r.Code(), 0) << "request " << i << ": " << r.body;
   }
   // The old request itself is refused as stale, so pruning it lost nothing.
-  EXPECT_EQ(player.Send("GET", "upgrade/check", first, nullptr).Code(), 1002);
+  EXPECT_EQ(player.Send("POST", "user/head", first, &player.token).Code(), 1002);
 }
 
 }  // namespace

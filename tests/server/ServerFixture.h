@@ -30,9 +30,11 @@ class ServerFixture : public ::testing::Test {
     std::filesystem::remove_all(dir_, ec);
   }
 
-  // Fast password hashing and a quiet log unless a test asks otherwise.
+  // Fast password hashing and a quiet log unless a test asks otherwise. Tests run many clients
+  // at once from the one loopback address, beyond a single peer's share of connections.
   virtual nlohmann::json Overrides() const {
-    return {{"accounts", {{"pwhash_opslimit", 1}, {"pwhash_memlimit", 8192}}}};
+    return {{"accounts", {{"pwhash_opslimit", 1}, {"pwhash_memlimit", 8192}}},
+            {"server", {{"max_connections_per_address", 64}}}};
   }
 
   bool StartServer(nlohmann::json extra = nlohmann::json::object(), bool maintenance = false) {

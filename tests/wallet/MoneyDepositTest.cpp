@@ -73,7 +73,7 @@ class MoneyDepositTest : public ::testing::Test {
     } else if (s.path == "/api/stripe/charge") {
       reply["data"] = {{"status", 3}, {"order_id", ""}, {"balance", {{"money", 30}, {"chips", 700}}}};
     } else if (s.path == "/paypal/checkout") {
-      res.set_content(server::CheckoutPage::Checkout(kOrder, 1000), "text/html");
+      res.set_content(server::CheckoutPage::Checkout(kOrder, std::string(48, 'a'), 1000), "text/html");
       return;
     } else if (s.path == "/paypal/return" || s.path == "/paypal/cancel") {
       res.set_content(server::CheckoutPage::Outcome("Payment complete", "Back to the game."), "text/html");

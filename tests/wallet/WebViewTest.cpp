@@ -62,13 +62,14 @@ TEST(WebViewAddressTest, OnlyWebAddressesLoadAndLogsHideQueriesAndCredentials) {
 
 TEST(WebViewPageTest, ReadsTheSandboxCheckout) {
   const std::string id = "0123456789abcdef0123456789abcdef";
-  WebViewPage page = WebViewPage::Parse(server::CheckoutPage::Checkout(id, 1000), "http://127.0.0.1:9/paypal/checkout?order_id=" + id);
+  WebViewPage page = WebViewPage::Parse(server::CheckoutPage::Checkout(id, std::string(48, 'a'), 1000), "http://127.0.0.1:9/paypal/checkout?order_id=" + id);
   EXPECT_EQ(page.title, "Bladeduel sandbox checkout");
   ASSERT_EQ(page.links.size(), 2u);
   EXPECT_EQ(page.links[0].label, "Pay");
-  EXPECT_EQ(page.links[0].href, "http://127.0.0.1:9/paypal/return?order_id=" + id);
+  const std::string key = "&key=" + std::string(48, 'a');
+  EXPECT_EQ(page.links[0].href, "http://127.0.0.1:9/paypal/return?order_id=" + id + key);
   EXPECT_EQ(page.links[1].label, "Cancel");
-  EXPECT_EQ(page.links[1].href, "http://127.0.0.1:9/paypal/cancel?order_id=" + id);
+  EXPECT_EQ(page.links[1].href, "http://127.0.0.1:9/paypal/cancel?order_id=" + id + key);
   ASSERT_NE(page.FindLink("Pay"), nullptr);
   EXPECT_EQ(page.FindLink("Refund"), nullptr);
   // The amount is part of the text; the style sheet is not.

@@ -1,8 +1,6 @@
 // libFuzzer target for the input-log decoder, which reads bytes straight from the network:
 // whatever it takes must be a log a game could record and must read back the same from its own
-// text form. Stand-alone (the decoder needs nothing else):
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -Isrc \
-//       fuzz/input_log_decoder.cpp src/game/InputLog.cpp -o /tmp/fuzz_input_log && /tmp/fuzz_input_log
+// text form.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
