@@ -13,6 +13,9 @@ class Text;
 class GameCompleteUI : public LayerBase {
  public:
   static constexpr float kCheckInterval = 0.5f;
+  // Longest wait for the match to settle, in real seconds: a refused "game/end" ends it at once.
+  static constexpr float kSettleWaitSeconds = 30.0f;
+  static constexpr const char* kNotSettledText = "Your result is still being settled. It will show in your records.";
 
   // Designer-set; looked up by name when left empty.
   engine::Text* txt_knife_score = nullptr;
@@ -39,6 +42,12 @@ class GameCompleteUI : public LayerBase {
 
  private:
   void ResolveReferences();
+  // Ends the wait without a settlement: a message, and back to the lobby; the match settles on
+  // the server and shows in the records.
+  void StopWaiting(const char* why);
+
+  bool gameEndRefused_ = false;
+  float waitStartedAt_ = 0;
 };
 
 }  // namespace bd

@@ -24,6 +24,7 @@
 #include "ui/MessageBoxUI.h"
 #include "ui/NotificationExtansion.h"
 #include "ui/UIManager.h"
+#include "util/BoundedJson.h"
 #include "util/GameLog.h"
 #include "util/GameTool.h"
 #include "util/LogUtil.h"
@@ -140,7 +141,7 @@ APIManager::Hooks& APIManager::hooks() {
 void APIManager::ResetHooks() { hooks() = DefaultHooks(); }
 
 std::string APIManager::RedactForLog(const std::string& path, const std::string& content) {
-  Json j = Json::parse(content, nullptr, false);
+  Json j = BoundedJson::Parse(content);
   if (j.is_discarded()) return content.empty() ? content : "<unparsed reply withheld>";
   // A card charge's data is the charge's client secret itself.
   if (path.rfind("stripe/charge", 0) == 0 && j.is_object() && j.contains("data") && j["data"].is_string())
@@ -215,6 +216,10 @@ void APIManager::OnRequestComplete(const std::string& path, int64_t status, cons
   // transfer failed for good is dropped too, so the list cannot grow without end).
   auto keep = request.shared_from_this();
   listAPIRequest.erase(std::remove(listAPIRequest.begin(), listAPIRequest.end(), keep), listAPIRequest.end());
+  if (request.IsStale()) {
+    GameLog::Log(">>>>>stale reply dropped: " + path);
+    return;
+  }
 
   auto answerLikeTransportFailure = [&] {
     ShowConnectionLost();
@@ -230,7 +235,7 @@ void APIManager::OnRequestComplete(const std::string& path, int64_t status, cons
     GameLog::Log(">>>>>请求完成" + ts + ": " + ConstantsTool::ServerURL() + path);
     GameLog::Log(">>>>>请求结果" + ts + ": " + RedactForLog(path, content));
     if (status == 200) {
-      Json reply = Json::parse(content, nullptr, false);
+      Json reply = BoundedJson::Parse(content);
       bool hasData = reply.is_object() && reply.contains("data");
       int code = JsonTool::GetInt(reply, "code", 1000);
       try {
@@ -254,6 +259,8 @@ void APIManager::OnRequestComplete(const std::string& path, int64_t status, cons
 
 void APIManager::RequestSuccess(APIRequest& request, const Json& data) {
   SetServerTime(JsonTool::GetLong(data, "time", 0));
+  // The token was taken: a later refusal starts a new series of re-logins.
+  if (request.useAuth) tokenRefusals_ = 0;
   if (auto it = data.find("notification"); it != data.end() && it->is_array()) {
     for (const Json& n : *it) {
       // An element without a payload is skipped rather than half-posted.
@@ -275,11 +282,49 @@ void APIManager::RequestFailure(APIRequest& request, int api_code, const Json& d
   }
   if (api_code == 1100) {
     GameLog::Log(">>>>>Token失效，直接转不需要token的登录");
-    if (PlayerInfo::PlayerUserName().empty() || PlayerInfo::PlayerPassword().empty()) UserGuestLogin();
-    else UserAccountLogin();
+    OnTokenRefused(request);
     return;
   }
   request.ExecFailedHandler(api_code, data.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+float APIManager::ReloginPause(int refusals) {
+  if (refusals <= 1) return 0;
+  float pause = kReloginFirstPause;
+  for (int i = 2; i < refusals && pause < kReloginMaxPause; ++i) pause *= 2;
+  return std::min(pause, kReloginMaxPause);
+}
+
+void APIManager::OnTokenRefused(const APIRequest& request) {
+  // The requests that were out with the old token all come back refused: one re-login answers
+  // them all. Only the re-login's own refusal starts the next round.
+  const bool ownReply = reloginRequest_.lock().get() == &request;
+  if (reloginPending_ && !ownReply) return;
+  reloginPending_ = true;
+  ++tokenRefusals_;
+  if (tokenRefusals_ > kReloginRefusalsBeforePanel) {
+    GameLog::Error(">>>>>login refused " + std::to_string(tokenRefusals_) + " times in a row");
+    ShowConnectionLost();
+  }
+  const float pause = ReloginPause(tokenRefusals_);
+  if (pause <= 0) Relogin();
+  else StartCoroutine(ReloginAfter(pause));
+}
+
+engine::Task APIManager::ReloginAfter(float seconds) {
+  // Real seconds: a faster game clock must not make the server busier.
+  engine::WaitAwaiter pause = engine::WaitForSecondsRealtime(seconds);
+  co_await pause;
+  Relogin();
+}
+
+void APIManager::Relogin() {
+  RequestPtr r = PlayerInfo::PlayerUserName().empty() || PlayerInfo::PlayerPassword().empty() ? SendGuestLogin()
+                                                                                              : UserAccountLogin();
+  reloginRequest_ = r;
+  auto done = [this] { reloginPending_ = false; };
+  r->AddSuccessedHandler([done](const Json&) { done(); });
+  r->AddFailedHandler([done](int64_t, const std::string&) { done(); });
 }
 
 void APIManager::SetServerTime(int64_t time) {
@@ -334,7 +379,9 @@ void APIManager::Login() {
   else UserAutoLogin();
 }
 
-void APIManager::UserGuestLogin() {
+void APIManager::UserGuestLogin() { SendGuestLogin(); }
+
+APIManager::RequestPtr APIManager::SendGuestLogin() {
   auto r = CreateRequest("user/guest", "post");
   if (bNeedUpgrade) r->AddParam("upgrade_info", upgradeInfo.dump());
   AddLoginParams(*r);
@@ -342,6 +389,7 @@ void APIManager::UserGuestLogin() {
   r->SetUseAuth(false);
   r->Send(10);
   Post(NotificationExtansion::MSGT_LoginBegin, "Login...");
+  return r;
 }
 
 APIManager::RequestPtr APIManager::UserAccountLogin() {
@@ -472,7 +520,12 @@ APIManager::RequestPtr APIManager::RequestMatchBegin(int /*id: the server takes 
   auto r = CreateRequest("game/match/begin", "post");
   r->AddParam("type", 1);
   r->AddParam("room_params", jsonRoom);
+  const int ticket = ++matchBeginTicket_;
+  r->SetReplyGuard([this, ticket] { return ticket == matchBeginTicket_; });
   r->AddSuccessedHandler([this](const Json& data) {
+    // One match per ticket: a repeated success of this request must not open it again.
+    ++matchBeginTicket_;
+    ++matchProgress_;
     if (JsonTool::ContainsKey(data, "info")) SetMatchFromData(data["info"]);
     if (JsonTool::ContainsKey(data, "balance")) ApplyBalance(data["balance"]);
     RequestGetMatchResult();
@@ -482,9 +535,27 @@ APIManager::RequestPtr APIManager::RequestMatchBegin(int /*id: the server takes 
   return r;
 }
 
+void APIManager::DropPendingMatchBegin() {
+  ++matchBeginTicket_;
+  GameLog::Log(">>>>>match begin given up; a late reply will be dropped");
+}
+
+void APIManager::GuardGame(APIRequest& request, int gameId) {
+  request.SetReplyGuard([this, gameId] { return playerData.CurrentGameID() == gameId; });
+}
+
+void APIManager::GuardMatchStep(APIRequest& request, int gameId) {
+  const int progress = matchProgress_;
+  request.SetReplyGuard(
+      [this, gameId, progress] { return playerData.CurrentGameID() == gameId && matchProgress_ == progress; });
+}
+
 APIManager::RequestPtr APIManager::RequestGetMatchResult() {
   auto r = CreateRequest("game/match/end", "post");
-  r->AddParam("game_id", playerData.CurrentGameID());
+  const int gameId = playerData.CurrentGameID();
+  r->AddParam("game_id", gameId);
+  // The rival of this matching: once the game has begun or ended, this reply is older news.
+  GuardMatchStep(*r, gameId);
   r->AddSuccessedHandler([this](const Json& data) {
     SetMatchFromData(data);
     game_state = GameState::MatchEnd;
@@ -511,7 +582,11 @@ APIManager::RequestPtr APIManager::PostGameBegin() {
   auto r = CreateRequest("game/begin", "post");
   r->AddParam("game_id", gameId);
   r->AddParam("game_params", playerData.CurrentGameParam().ToJson().dump());
-  r->AddSuccessedHandler([this](const Json&) { game_state = GameState::Init; });
+  GuardMatchStep(*r, gameId);
+  r->AddSuccessedHandler([this](const Json&) {
+    ++matchProgress_;
+    game_state = GameState::Init;
+  });
   r->Send(10);
   return r;
 }
@@ -527,7 +602,9 @@ APIManager::RequestPtr APIManager::PostGameEnd(int score, const std::string& jso
   r->AddParam("game_id", gameId);
   r->AddParam("score", score);
   r->AddParam("score_params", jsonScoreParam);
+  GuardGame(*r, gameId);
   r->AddSuccessedHandler([this](const Json& data) {
+    ++matchProgress_;
     SetMatchFromData(data);
     game_state = GameState::Init;
   });
@@ -538,6 +615,7 @@ APIManager::RequestPtr APIManager::PostGameEnd(int score, const std::string& jso
 APIManager::RequestPtr APIManager::GetCurrentGameInfo() {
   auto r = CreateRequest("game/info", "get");
   r->AddParam("game_id", playerData.CurrentGameID());
+  GuardGame(*r, playerData.CurrentGameID());
   r->AddSuccessedHandler([this](const Json& data) { SetMatchFromData(data); });
   r->Send(10);
   return r;

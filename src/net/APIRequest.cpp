@@ -118,6 +118,11 @@ APIRequest& APIRequest::AddFailedHandler(FailedHandler h) {
   return *this;
 }
 
+APIRequest& APIRequest::SetReplyGuard(std::function<bool()> stillWanted) {
+  replyGuard_ = std::move(stillWanted);
+  return *this;
+}
+
 void APIRequest::ExecSuccessHandler(const Json& data) {
   // A handler may add handlers to this request: run over a copy of the list.
   auto list = successedHandler;
