@@ -162,9 +162,9 @@ void MoneyDepositUI::OpenUI(const ChargeItem& data) {
     if (input_card_number) input_card_number->SetTextWithoutNotify(number);
     if (input_expiration) input_expiration->SetTextWithoutNotify(expiration);
     if (input_postal_code) input_postal_code->SetTextWithoutNotify(postal);
-    // The verification code is never kept, so it is always still to be typed.
-    if (btn_submit) btn_submit->SetInteractable(false);
   }
+  // The verification code is never kept, so there is always something still to type.
+  if (btn_submit) btn_submit->SetInteractable(false);
   ShowCreditCardPanel(false);
   RefreshBalance();
   LayerBase::OpenUI();

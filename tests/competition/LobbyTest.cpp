@@ -169,12 +169,14 @@ TEST_F(LobbyTest, EveryGameDecidedSinceItWasWaitingIsClaimedWhenTheLobbyOpens) {
   EXPECT_EQ(Requests("game/history").size(), 1u) << "the lobby asks for the records as it opens";
   ASSERT_TRUE(Panel<SettlementUI>()->IsOpen);
   EXPECT_EQ(Events("settlement").back()["type"], "vectory");
-  ASSERT_GE(Requests("game/claim").size(), 1u);
-  EXPECT_EQ(Param(Requests("game/claim")[0], "game_id"), "43");
+  EXPECT_EQ(Events("settlement").back()["game_id"], 43);
   EXPECT_EQ(PlayerInfo::PlayerGold(), 1180) << "the winner is paid without a visit to the records";
-  // The settlement shows the first; the other decided game is claimed at once as well.
-  ASSERT_EQ(Requests("game/claim").size(), 2u);
-  EXPECT_EQ(Param(Requests("game/claim")[1], "game_id"), "42");
+  // The settlement shows the first; the other decided game is claimed at once as well (the two
+  // claims leave in one frame, in no promised order).
+  std::set<std::string> claimed;
+  for (const Seen& claim : Requests("game/claim")) claimed.insert(Param(claim, "game_id"));
+  EXPECT_EQ(claimed, (std::set<std::string>{"42", "43"}));
+  EXPECT_EQ(Requests("game/claim").size(), 2u);
   ASSERT_TRUE(Press(ButtonAt(Panel<SettlementUI>(), "btn_next")));
   Settle();
   EXPECT_FALSE(Panel<SettlementUI>()->IsOpen);

@@ -307,10 +307,13 @@ TEST_F(RequestLayerTest, AServerThatRefusesEveryTokenIsAskedAgainAfterGrowingPau
   // The three refused requests, then one log-in per round: at once, then after 1, 2, 4, 8 and 16 s.
   auto reqs = server.Requests();
   ASSERT_EQ(reqs.size(), 9u) << "a minute of refusals";
-  for (size_t i = 3; i < reqs.size(); ++i) EXPECT_EQ(reqs[i].path, "/api/user/guest") << i;
-  for (size_t i = 4; i < arrivals.size(); ++i) {
-    const float gap = arrivals[i] - arrivals[i - 1];
-    const float pause = APIManager::ReloginPause(static_cast<int>(i - 2));
+  std::vector<float> logins;
+  for (size_t i = 0; i < reqs.size(); ++i)
+    if (reqs[i].path == "/api/user/guest") logins.push_back(arrivals[i]);
+  ASSERT_EQ(logins.size(), 6u);
+  for (size_t i = 1; i < logins.size(); ++i) {
+    const float gap = logins[i] - logins[i - 1];
+    const float pause = APIManager::ReloginPause(static_cast<int>(i + 1));
     EXPECT_GE(gap, pause) << i;
     EXPECT_LT(gap, pause + 0.25f) << i;
   }
