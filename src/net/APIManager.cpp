@@ -9,6 +9,7 @@
 #include "data/LoginResponce.h"
 #include "data/MatchInfo.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Time.h"
 #include "engine/http/HttpClient.h"
 #include "engine/platform/AppEvents.h"
 #include "game/GameData.h"
@@ -299,7 +300,10 @@ void APIManager::OnTokenRefused(const APIRequest& request) {
   // The requests that were out with the old token all come back refused: one re-login answers
   // them all. Only the re-login's own refusal starts the next round.
   const bool ownReply = reloginRequest_.lock().get() == &request;
-  if (reloginPending_ && !ownReply) return;
+  // A re-login whose reply never came (its transfer gave up after 4 attempts of 10 s) does not
+  // hold the next one back for good.
+  const float now = engine::Time::realtimeSinceStartup();
+  if (reloginPending_ && !ownReply && now < reloginDeadline_) return;
   reloginPending_ = true;
   ++tokenRefusals_;
   if (tokenRefusals_ > kReloginRefusalsBeforePanel) {
@@ -307,6 +311,7 @@ void APIManager::OnTokenRefused(const APIRequest& request) {
     ShowConnectionLost();
   }
   const float pause = ReloginPause(tokenRefusals_);
+  reloginDeadline_ = now + pause + kReloginReplyLimit;
   if (pause <= 0) Relogin();
   else StartCoroutine(ReloginAfter(pause));
 }

@@ -64,6 +64,7 @@ class APIManager : public Singleton<APIManager> {
   static constexpr float kReloginFirstPause = 1.0f;
   static constexpr float kReloginMaxPause = 30.0f;
   static constexpr int kReloginRefusalsBeforePanel = 4;
+  static constexpr float kReloginReplyLimit = 60.0f;
   // Pause before the re-login that follows `refusals` refusals in a row.
   static float ReloginPause(int refusals);
 
@@ -188,6 +189,7 @@ class APIManager : public Singleton<APIManager> {
 
   std::weak_ptr<APIRequest> reloginRequest_;
   bool reloginPending_ = false;  // a re-login is waiting for its pause or its reply
+  float reloginDeadline_ = 0;    // real time after which a pending re-login no longer counts
   int tokenRefusals_ = 0;        // 1100 replies in a row, one per re-login round
 };
 
