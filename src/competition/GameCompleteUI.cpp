@@ -6,12 +6,16 @@
 #include "competition/SettlementUI.h"
 #include "engine/platform/AppEvents.h"
 #include "competition/WidgetLookup.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Time.h"
+#include "engine/platform/AppEvents.h"
 #include "engine/ui/Text.h"
 #include "game/GamePlayManager.h"
 #include "net/APIManager.h"
 #include "persistence/PlayerInfo.h"
 #include "ui/MessageBoxUI.h"
 #include "ui/SoundManager.h"
+#include "ui/Toast.h"
 #include "ui/UIManager.h"
 #include "ui/WaitingUI.h"
 #include "util/GameLog.h"
@@ -78,6 +82,7 @@ void GameCompleteUI::OpenUI() {
   retryCount = 1;
   LayerBase::OpenUI();
 
+  gameEndRefused_ = false;
   if (!api) return;
   if (api->PlayerData().IsNewPlayerGuide()) api->UserGuideCommit();
   refused_ = false;
@@ -100,9 +105,12 @@ void GameCompleteUI::OpenUI() {
 }
 
 void GameCompleteUI::OnRefused(int64_t code, const std::string& text) {
-  // Lost connections are the request layer's; a refusal of the game itself ends the wait here,
-  // or the panel would poll a game the server will never settle.
-  if (code < kFirstGameRefusal) return;
+  if (code < kFirstGameRefusal || code > kLastGameRefusal) {
+    GameLog::Error(">>>>>result: game end refused with code " + std::to_string(code));
+    gameEndRefused_ = true;
+    return;
+  }
+  // The game itself is refused: the panel would poll a game the server will never settle.
   GameLog::Alert(">>>>>result: the server refused the game (" + std::to_string(code) + "): " + text);
   refused_ = true;
   engine::AppEvents::Emit("game_refused", {{"code", code}});
@@ -117,6 +125,7 @@ void GameCompleteUI::CloseUI() { LayerBase::CloseUI(); }
 void GameCompleteUI::OnSubmitScore() {
   if (refused_) return;
   GameLog::Log(">>>>>result: submit pressed, waiting for the match state");
+  waitStartedAt_ = engine::Time::realtimeSinceStartup();
   auto self = handle<GameCompleteUI>();
   if (WaitingUI* waiting = Panel<WaitingUI>()) {
     waiting->OpenUI(
@@ -131,14 +140,30 @@ void GameCompleteUI::OnSubmitScore() {
 void GameCompleteUI::CheckCurrentGameState() {
   APIManager* api = APIManager::Instance;
   std::shared_ptr<MatchInfo> match = api ? api->PlayerData().MatchInfoData() : nullptr;
-  if (!match || !match->mine) return;
-  const int status = match->mine->status;
-  if (status != 4 && status != 5) return;
+  const int status = match && match->mine ? match->mine->status : 0;
+  if (status != 4 && status != 5) {
+    if (gameEndRefused_) StopWaiting("the score was refused");
+    else if (engine::Time::realtimeSinceStartup() - waitStartedAt_ > kSettleWaitSeconds) StopWaiting("no settled state in time");
+    return;
+  }
   CloseUI();
   SettlementType type = SettlementType::waiting;
   if (status == 5) type = match->win != 1 ? SettlementType::failure : SettlementType::vectory;
   if (SettlementUI* settlement = Panel<SettlementUI>()) settlement->OpenUI(type, match);
   if (WaitingUI* waiting = Panel<WaitingUI>()) waiting->CloseUI();
+}
+
+void GameCompleteUI::StopWaiting(const char* why) {
+  GameLog::Error(std::string(">>>>>result: stopped waiting for the settlement, ") + why);
+  if (WaitingUI* waiting = Panel<WaitingUI>()) waiting->CloseUI();
+  CloseUI();
+  APIManager* api = APIManager::Instance;
+  const auto match = api ? api->PlayerData().MatchInfoData() : nullptr;
+  engine::AppEvents::Emit("result_unsettled",
+                          {{"game_id", match && match->mine ? match->mine->game_id : 0}, {"reason", why}});
+  if (GameLobbyUI* lobby = Panel<GameLobbyUI>()) lobby->OpenUI(false);
+  if (engine::Scene* s = scene())
+    if (Toast* toast = s->FindObjectOfType<Toast>()) toast->ShowMessage(kNotSettledText, 3.0f);
 }
 
 }  // namespace bd

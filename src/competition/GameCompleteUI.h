@@ -16,9 +16,13 @@ class Text;
 class GameCompleteUI : public LayerBase {
  public:
   static constexpr float kCheckInterval = 0.5f;
-  // Reply codes from here on refuse the game itself (see docs/server.md); below are the
-  // request layer's own (signature, token, lost connection).
-  static constexpr int64_t kFirstGameRefusal = 2000;
+  // "game/end" refusals of the game itself (its log, its begin, its wheels: see docs/server.md).
+  // There is nothing to wait for; other refusals still settle on the server and show in the
+  // records.
+  static constexpr int64_t kFirstGameRefusal = 2101, kLastGameRefusal = 2199;
+  // Longest wait for the match to settle, in real seconds: a refused "game/end" ends it at once.
+  static constexpr float kSettleWaitSeconds = 30.0f;
+  static constexpr const char* kNotSettledText = "Your result is still being settled. It will show in your records.";
 
   // Designer-set; looked up by name when left empty.
   engine::Text* txt_knife_score = nullptr;
@@ -42,13 +46,20 @@ class GameCompleteUI : public LayerBase {
   void OnSubmitScore();
   // One look at the stored match while the waiting panel is open.
   void CheckCurrentGameState();
-  // The server refused this game's end: a message, and back to the lobby.
+  // The server refused this game's end: a game it refuses outright ends with a message and the
+  // lobby at once; any other refusal ends the wait for the settlement.
   void OnRefused(int64_t code, const std::string& text);
   bool refused() const { return refused_; }
 
  private:
   void ResolveReferences();
   bool refused_ = false;
+  // Ends the wait without a settlement: a message, and back to the lobby; the match settles on
+  // the server and shows in the records.
+  void StopWaiting(const char* why);
+
+  bool gameEndRefused_ = false;
+  float waitStartedAt_ = 0;
 };
 
 }  // namespace bd

@@ -14,6 +14,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
+#include "engine/tween/Tween.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/ScrollRect.h"
@@ -164,6 +165,9 @@ void GameLobbyUI::OpenUI(bool IsContinueGame) {
   RefreshLoginBonus();
   LayerBase::OpenUI();
   CheckRecordStatus(IsContinueGame);
+  // The records held may be from before the last game: ask again, and the reply's record check
+  // opens (and claims) every game decided since, one settlement after the other.
+  if (APIManager* api = APIManager::Instance) api->GetGameRecorde();
   TrackerManager::GamelistUI();
   LoadMatchGamelist();
 }
@@ -221,7 +225,8 @@ void GameLobbyUI::CheckRecordStatus(bool IsContinueGame) {
     case 5: {
       SettlementType type = record->win != 1 ? SettlementType::failure : SettlementType::vectory;
       if (SettlementUI* settlement = Panel<SettlementUI>()) settlement->OpenUI(type, record);
-      record->mine->status = 6;
+      api->PlayerData().MarkSettlementShown(*record);
+      ClaimOtherSettledRecords();
       return;
     }
     default:
@@ -249,6 +254,21 @@ void GameLobbyUI::CheckRecordStatus(bool IsContinueGame) {
   } else if (status == 3) {
     api->PlayerData().SetMatchInfoData(record);
     if (GameCompleteUI* result = Panel<GameCompleteUI>()) result->OpenUI();
+  }
+}
+
+void GameLobbyUI::ClaimOtherSettledRecords() {
+  // One settlement is shown at a time; every other game decided meanwhile is claimed at once,
+  // so no reward waits for the player to find it in the records.
+  APIManager* api = APIManager::Instance;
+  for (const auto& record : api->PlayerData().gameRecordData) {
+    if (!record || !record->mine || record->mine->status != 5) continue;
+    const int gameId = record->mine->game_id;
+    GameLog::Log(">>>>>lobby record check: claiming settled game " + std::to_string(gameId));
+    api->PlayerData().MarkSettlementShown(*record);
+    api->PostClaim(gameId)->AddFailedHandler([gameId](int64_t code, const std::string&) {
+      GameLog::Error(">>>>>claim of game " + std::to_string(gameId) + " failed with code " + std::to_string(code));
+    });
   }
 }
 
@@ -343,7 +363,10 @@ void GameLobbyUI::OnSelectedMatch(bool on) {
 
 void GameLobbyUI::OnSelectedRecord(bool on) {
   WidgetLookup::SetActive(obj_record, on);
-  if (on) LoadRecord();
+  // Always the server's latest: the list held may be the one fetched at log-in. The reply
+  // builds the page (OnGameRecordResponce).
+  if (on)
+    if (APIManager* api = APIManager::Instance) api->GetGameRecorde();
   ButtonSound();
 }
 
@@ -355,7 +378,9 @@ void GameLobbyUI::OnSelectedShop(bool on) {
 
 void GameLobbyUI::OnGameRecordResponce() {
   LoadRecord();
-  if (IsOpen) CheckRecordStatus(false);
+  // The reply to the opening's own request may come while the lobby still slides in.
+  const bool opening = openTwer && openTwer->IsPlaying();
+  if (IsOpen || opening) CheckRecordStatus(false);
 }
 
 // --- room entry ------------------------------------------------------------------------------

@@ -106,6 +106,7 @@ class GameLobbyUI : public LayerBase, public NotificationHandlers<GameLobbyUI> {
 
  private:
   void ResolveReferences();
+  void ClaimOtherSettledRecords();
   void ShowToast(const std::string& text);
   bool hooked_ = false;
 };

@@ -310,8 +310,14 @@ void MatchingUI::SendEnterGameEvent() {
 
 void MatchingUI::ExitMatching() {
   CloseUI();
-  if (State() == GameState::MatchBegin || State() == GameState::MatchEnd)
+  if (State() == GameState::MatchBegin || State() == GameState::MatchEnd) {
     GameLog::Error(">>>>>matching left after the match began");
+  } else if (APIManager* api = APIManager::Instance) {
+    // The player is told the match failed: a match-begin reply still on its way is not kept,
+    // and the next matching asks anew for the room it is opened for.
+    api->DropPendingMatchBegin();
+    Exchange() = MatchBeginExchange{};
+  }
   if (GameLobbyUI* lobby = Panel<GameLobbyUI>()) lobby->OpenUI(false);
 }
 

@@ -43,7 +43,18 @@ void ServerPlayerData::SetGameRecord(const nlohmann::ordered_json& data) {
   gameRecordDataIsNew = true;
   gameRecordData.clear();
   if (!data.is_array()) return;
-  for (const auto& element : data) gameRecordData.push_back(GameTool::JsonDataToObject<MatchInfo>(element));
+  for (const auto& element : data) {
+    auto record = GameTool::JsonDataToObject<MatchInfo>(element);
+    if (record && record->mine && record->mine->status == 5 && settlementShownGames.count(record->mine->game_id))
+      record->mine->status = 6;
+    gameRecordData.push_back(std::move(record));
+  }
+}
+
+void ServerPlayerData::MarkSettlementShown(MatchInfo& record) {
+  if (!record.mine) return;
+  record.mine->status = 6;
+  settlementShownGames.insert(record.mine->game_id);
 }
 
 std::shared_ptr<MatchInfo> ServerPlayerData::CheckGameRecord(bool IsContinueGame) const {

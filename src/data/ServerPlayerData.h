@@ -2,6 +2,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@ class ServerPlayerData {
   std::shared_ptr<GameScore> currentGameScore;
   std::vector<std::shared_ptr<MatchInfo>> gameRecordData;  // a failed element decode is null
   bool gameRecordDataIsNew = false;
+  std::set<int> settlementShownGames;
   int currentMatchRoomID = 0;
   int currentGameID = 0;
   std::string organic = "NONE";
@@ -52,8 +54,12 @@ class ServerPlayerData {
   void SetCurrentGameParam(std::shared_ptr<GameParam> p) { currentGameParam = std::move(p); }
   void SetCurrentGameScore(std::shared_ptr<GameScore> s) { currentGameScore = std::move(s); }
 
-  // Replaces the history with the elements of a reply's data array.
+  // Replaces the history with the elements of a reply's data array. A settled game whose
+  // settlement was already shown on this device reads as claimed (6), as it did before.
   void SetGameRecord(const nlohmann::ordered_json& data);
+  // The lobby showed this settled record's settlement: it reads as claimed from now on, also in
+  // later history replies that were sent before the claim went through.
+  void MarkSettlementShown(MatchInfo& record);
   // The record the lobby must act on, or null.
   std::shared_ptr<MatchInfo> CheckGameRecord(bool IsContinueGame) const;
   // The server room chosen for matching, or null.

@@ -9,6 +9,7 @@
 #include "data/LoginResponce.h"
 #include "data/MatchInfo.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Time.h"
 #include "engine/http/HttpClient.h"
 #include "engine/platform/AppEvents.h"
 #include "engine/platform/WebViewAddress.h"
@@ -25,6 +26,7 @@
 #include "ui/MessageBoxUI.h"
 #include "ui/NotificationExtansion.h"
 #include "ui/UIManager.h"
+#include "util/BoundedJson.h"
 #include "util/GameLog.h"
 #include "util/GameTool.h"
 #include "util/LogUtil.h"
@@ -141,7 +143,7 @@ APIManager::Hooks& APIManager::hooks() {
 void APIManager::ResetHooks() { hooks() = DefaultHooks(); }
 
 std::string APIManager::RedactForLog(const std::string& path, const std::string& content) {
-  Json j = Json::parse(content, nullptr, false);
+  Json j = BoundedJson::Parse(content);
   if (j.is_discarded()) return content.empty() ? content : "<unparsed reply withheld>";
   // A card charge's data is the charge's client secret itself.
   if (path.rfind("stripe/charge", 0) == 0 && j.is_object() && j.contains("data") && j["data"].is_string())
@@ -220,6 +222,11 @@ void APIManager::OnRequestComplete(const std::string& path, int64_t status, cons
   // transfer failed for good is dropped too, so the list cannot grow without end).
   auto keep = request.shared_from_this();
   listAPIRequest.erase(std::remove(listAPIRequest.begin(), listAPIRequest.end(), keep), listAPIRequest.end());
+  request.ExecSettledHandlers();
+  if (request.IsStale()) {
+    GameLog::Log(">>>>>stale reply dropped: " + path);
+    return;
+  }
 
   auto answerLikeTransportFailure = [&] {
     ShowConnectionLost();
@@ -235,7 +242,7 @@ void APIManager::OnRequestComplete(const std::string& path, int64_t status, cons
     GameLog::Log(">>>>>请求完成" + ts + ": " + ConstantsTool::ServerURL() + path);
     GameLog::Log(">>>>>请求结果" + ts + ": " + RedactForLog(path, content));
     if (status == 200) {
-      Json reply = Json::parse(content, nullptr, false);
+      Json reply = BoundedJson::Parse(content);
       bool hasData = reply.is_object() && reply.contains("data");
       int code = JsonTool::GetInt(reply, "code", 1000);
       try {
@@ -259,6 +266,8 @@ void APIManager::OnRequestComplete(const std::string& path, int64_t status, cons
 
 void APIManager::RequestSuccess(APIRequest& request, const Json& data) {
   SetServerTime(JsonTool::GetLong(data, "time", 0));
+  // The token was taken: a later refusal starts a new series of re-logins.
+  if (request.useAuth) tokenRefusals_ = 0;
   if (auto it = data.find("notification"); it != data.end() && it->is_array()) {
     for (const Json& n : *it) {
       // An element without a payload is skipped rather than half-posted.
@@ -280,11 +289,53 @@ void APIManager::RequestFailure(APIRequest& request, int api_code, const Json& d
   }
   if (api_code == 1100) {
     GameLog::Log(">>>>>Token失效，直接转不需要token的登录");
-    if (PlayerInfo::PlayerUserName().empty() || PlayerInfo::PlayerPassword().empty()) UserGuestLogin();
-    else UserAccountLogin();
+    OnTokenRefused(request);
     return;
   }
   request.ExecFailedHandler(api_code, data.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+float APIManager::ReloginPause(int refusals) {
+  if (refusals <= 1) return 0;
+  float pause = kReloginFirstPause;
+  for (int i = 2; i < refusals && pause < kReloginMaxPause; ++i) pause *= 2;
+  return std::min(pause, kReloginMaxPause);
+}
+
+void APIManager::OnTokenRefused(const APIRequest& request) {
+  // The requests that were out with the old token all come back refused: one re-login answers
+  // them all. Only the re-login's own refusal starts the next round.
+  const bool ownReply = reloginRequest_.lock().get() == &request;
+  // A re-login whose reply never came (its transfer gave up after 4 attempts of 10 s) does not
+  // hold the next one back for good.
+  const float now = engine::Time::realtimeSinceStartup();
+  if (reloginPending_ && !ownReply && now < reloginDeadline_) return;
+  reloginPending_ = true;
+  ++tokenRefusals_;
+  if (tokenRefusals_ > kReloginRefusalsBeforePanel) {
+    GameLog::Error(">>>>>login refused " + std::to_string(tokenRefusals_) + " times in a row");
+    ShowConnectionLost();
+  }
+  const float pause = ReloginPause(tokenRefusals_);
+  reloginDeadline_ = now + pause + kReloginReplyLimit;
+  if (pause <= 0) Relogin();
+  else StartCoroutine(ReloginAfter(pause));
+}
+
+engine::Task APIManager::ReloginAfter(float seconds) {
+  // Real seconds: a faster game clock must not make the server busier.
+  engine::WaitAwaiter pause = engine::WaitForSecondsRealtime(seconds);
+  co_await pause;
+  Relogin();
+}
+
+void APIManager::Relogin() {
+  RequestPtr r = PlayerInfo::PlayerUserName().empty() || PlayerInfo::PlayerPassword().empty() ? SendGuestLogin()
+                                                                                              : UserAccountLogin();
+  reloginRequest_ = r;
+  auto done = [this] { reloginPending_ = false; };
+  r->AddSuccessedHandler([done](const Json&) { done(); });
+  r->AddFailedHandler([done](int64_t, const std::string&) { done(); });
 }
 
 void APIManager::SetServerTime(int64_t time) {
@@ -339,7 +390,9 @@ void APIManager::Login() {
   else UserAutoLogin();
 }
 
-void APIManager::UserGuestLogin() {
+void APIManager::UserGuestLogin() { SendGuestLogin(); }
+
+APIManager::RequestPtr APIManager::SendGuestLogin() {
   auto r = CreateRequest("user/guest", "post");
   if (bNeedUpgrade) r->AddParam("upgrade_info", upgradeInfo.dump());
   AddLoginParams(*r);
@@ -347,6 +400,7 @@ void APIManager::UserGuestLogin() {
   r->SetUseAuth(false);
   r->Send(10);
   Post(NotificationExtansion::MSGT_LoginBegin, "Login...");
+  return r;
 }
 
 APIManager::RequestPtr APIManager::UserAccountLogin() {
@@ -477,7 +531,12 @@ APIManager::RequestPtr APIManager::RequestMatchBegin(int /*id: the server takes 
   auto r = CreateRequest("game/match/begin", "post");
   r->AddParam("type", 1);
   r->AddParam("room_params", jsonRoom);
+  const int ticket = ++matchBeginTicket_;
+  r->SetReplyGuard([this, ticket] { return ticket == matchBeginTicket_; });
   r->AddSuccessedHandler([this](const Json& data) {
+    // One match per ticket: a repeated success of this request must not open it again.
+    ++matchBeginTicket_;
+    ++matchProgress_;
     if (JsonTool::ContainsKey(data, "info")) SetMatchFromData(data["info"]);
     if (JsonTool::ContainsKey(data, "balance")) ApplyBalance(data["balance"]);
     RequestGetMatchResult();
@@ -487,9 +546,27 @@ APIManager::RequestPtr APIManager::RequestMatchBegin(int /*id: the server takes 
   return r;
 }
 
+void APIManager::DropPendingMatchBegin() {
+  ++matchBeginTicket_;
+  GameLog::Log(">>>>>match begin given up; a late reply will be dropped");
+}
+
+void APIManager::GuardGame(APIRequest& request, int gameId) {
+  request.SetReplyGuard([this, gameId] { return playerData.CurrentGameID() == gameId; });
+}
+
+void APIManager::GuardMatchStep(APIRequest& request, int gameId) {
+  const int progress = matchProgress_;
+  request.SetReplyGuard(
+      [this, gameId, progress] { return playerData.CurrentGameID() == gameId && matchProgress_ == progress; });
+}
+
 APIManager::RequestPtr APIManager::RequestGetMatchResult() {
   auto r = CreateRequest("game/match/end", "post");
-  r->AddParam("game_id", playerData.CurrentGameID());
+  const int gameId = playerData.CurrentGameID();
+  r->AddParam("game_id", gameId);
+  // The rival of this matching: once the game has begun or ended, this reply is older news.
+  GuardMatchStep(*r, gameId);
   r->AddSuccessedHandler([this](const Json& data) {
     SetMatchFromData(data);
     game_state = GameState::MatchEnd;
@@ -516,14 +593,16 @@ APIManager::RequestPtr APIManager::PostGameBegin() {
   auto r = CreateRequest("game/begin", "post");
   r->AddParam("game_id", gameId);
   r->AddParam("game_params", playerData.CurrentGameParam().ToJson().dump());
-  r->AddSuccessedHandler([this](const Json&) { game_state = GameState::Init; });
+  GuardMatchStep(*r, gameId);
+  r->AddSuccessedHandler([this](const Json&) {
+    ++matchProgress_;
+    game_state = GameState::Init;
+  });
   gameBeginInFlight_ = r;
   std::weak_ptr<APIRequest> self = r;
-  auto done = [this, self] {
+  r->AddSettledHandler([this, self] {
     if (gameBeginInFlight_.lock() == self.lock()) gameBeginInFlight_.reset();
-  };
-  r->AddSuccessedHandler([done](const Json&) { done(); });
-  r->AddFailedHandler([done](int64_t, const std::string&) { done(); });
+  });
   r->Send(10);
   return r;
 }
@@ -544,15 +623,15 @@ APIManager::RequestPtr APIManager::PostGameEnd(int score, const std::string& jso
   r->AddParam("score", score);
   r->AddParam("score_params", jsonScoreParam);
   if (!inputLog.empty()) r->AddParam("input_log", inputLog);
+  GuardGame(*r, gameId);
   r->AddSuccessedHandler([this](const Json& data) {
+    ++matchProgress_;
     SetMatchFromData(data);
     game_state = GameState::Init;
   });
   // Two requests in flight may reach the server in either order; the end waits for the begin.
   if (RequestPtr begin = gameBeginInFlight_.lock()) {
-    auto send = [r] { r->Send(10); };
-    begin->AddSuccessedHandler([send](const Json&) { send(); });
-    begin->AddFailedHandler([send](int64_t, const std::string&) { send(); });
+    begin->AddSettledHandler([r] { r->Send(10); });
     return r;
   }
   r->Send(10);
@@ -562,6 +641,7 @@ APIManager::RequestPtr APIManager::PostGameEnd(int score, const std::string& jso
 APIManager::RequestPtr APIManager::GetCurrentGameInfo() {
   auto r = CreateRequest("game/info", "get");
   r->AddParam("game_id", playerData.CurrentGameID());
+  GuardGame(*r, playerData.CurrentGameID());
   r->AddSuccessedHandler([this](const Json& data) { SetMatchFromData(data); });
   r->Send(10);
   return r;

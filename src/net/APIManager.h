@@ -58,6 +58,16 @@ class APIManager : public Singleton<APIManager> {
   // Every slot back to its default.
   static void ResetHooks();
 
+  // Re-login after an expired token (code 1100): one at a time; the first at once, then after
+  // pauses that double up to a cap; from the fifth refusal in a row on, the connection-lost
+  // panel is shown too. A reply that proves a token good ends the series.
+  static constexpr float kReloginFirstPause = 1.0f;
+  static constexpr float kReloginMaxPause = 30.0f;
+  static constexpr int kReloginRefusalsBeforePanel = 4;
+  static constexpr float kReloginReplyLimit = 60.0f;
+  // Pause before the re-login that follows `refusals` refusals in a row.
+  static float ReloginPause(int refusals);
+
   // A success handler throws this when a reply's data cannot be decoded into the record it must
   // hold; the reply is then answered like a transport failure.
   struct ReplyDecodeError : std::runtime_error {
@@ -145,6 +155,10 @@ class APIManager : public Singleton<APIManager> {
                            const std::string& last_name, const std::string& birthday);
   RequestPtr PostAFOrganic();
 
+  // A matching that failed gives up the match-begin request it may still have in flight: its
+  // reply, whenever it comes, is dropped, and no match is kept or played from it.
+  void DropPendingMatchBegin();
+
   // The success handler of the three logins.
   void LoginSuccessful(const Json& data);
   // A "balance" value decoded; null when it is no object.
@@ -164,6 +178,26 @@ class APIManager : public Singleton<APIManager> {
   void SetMatchFromData(const Json& data);
   void Post(const std::string& name);
   void Post(const std::string& name, const std::string& payload);
+  RequestPtr SendGuestLogin();
+  void OnTokenRefused(const APIRequest& request);
+  void Relogin();
+  engine::Task ReloginAfter(float seconds);
+  // Drops the reply unless the current game is still `gameId`.
+  void GuardGame(APIRequest& request, int gameId);
+  // Drops the reply unless the current game is still `gameId` and its match has not moved on.
+  void GuardMatchStep(APIRequest& request, int gameId);
+
+  // The match-begin request whose reply may still be taken; counts up with every one sent and
+  // every one given up.
+  int matchBeginTicket_ = 0;
+  // Counts every step that moves the current match on (a match begun, its game begun or ended,
+  // a match given up), so a reply about an earlier step is known as stale.
+  int matchProgress_ = 0;
+
+  std::weak_ptr<APIRequest> reloginRequest_;
+  bool reloginPending_ = false;  // a re-login is waiting for its pause or its reply
+  float reloginDeadline_ = 0;    // real time after which a pending re-login no longer counts
+  int tokenRefusals_ = 0;        // 1100 replies in a row, one per re-login round
 };
 
 }  // namespace bd

@@ -118,10 +118,26 @@ APIRequest& APIRequest::AddFailedHandler(FailedHandler h) {
   return *this;
 }
 
+APIRequest& APIRequest::SetReplyGuard(std::function<bool()> stillWanted) {
+  replyGuard_ = std::move(stillWanted);
+  return *this;
+}
+
 void APIRequest::ExecSuccessHandler(const Json& data) {
   // A handler may add handlers to this request: run over a copy of the list.
   auto list = successedHandler;
   for (auto& h : list) h(data);
+}
+
+APIRequest& APIRequest::AddSettledHandler(std::function<void()> h) {
+  settledHandler_.push_back(std::move(h));
+  return *this;
+}
+
+void APIRequest::ExecSettledHandlers() {
+  auto list = std::move(settledHandler_);
+  settledHandler_.clear();
+  for (auto& h : list) h();
 }
 
 void APIRequest::ExecFailedHandler(int64_t code, const std::string& content) {

@@ -54,6 +54,14 @@ class APIRequest : public std::enable_shared_from_this<APIRequest> {
   APIRequest& SetRetryTime(int retry);
   APIRequest& AddSuccessedHandler(SuccessedHandler h);
   APIRequest& AddFailedHandler(FailedHandler h);
+  // Whether the reply is still wanted when it arrives: a reply sent for a match or game that is
+  // no longer the current one is dropped whole, no handler of either list runs.
+  APIRequest& SetReplyGuard(std::function<bool()> stillWanted);
+  bool IsStale() const { return replyGuard_ && !replyGuard_(); }
+  // Runs once the reply is in, whatever it says, before the other handlers and even when the
+  // reply is no longer wanted: for requests that must wait until this one reached the server.
+  APIRequest& AddSettledHandler(std::function<void()> h);
+  void ExecSettledHandlers();
 
   // Call every handler of the list in order; an exception ends the loop and propagates.
   void ExecSuccessHandler(const Json& data);
@@ -89,6 +97,8 @@ class APIRequest : public std::enable_shared_from_this<APIRequest> {
   static bool IsFailured(const engine::HttpResponse& response);
 
   engine::Handle<engine::Component> runner_;
+  std::function<bool()> replyGuard_;
+  std::vector<std::function<void()>> settledHandler_;
   int attempts_ = 0;
   bool cleared_ = false;
 };

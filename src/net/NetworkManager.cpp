@@ -13,6 +13,7 @@
 #include "net/JsonCheck.h"
 #include "sdk/GameDeviceInfo.h"
 #include "sdk/SdkServices.h"
+#include "util/BoundedJson.h"
 #include "util/GameLog.h"
 #include "util/GameTool.h"
 
@@ -248,7 +249,7 @@ void NetworkManager::ReportNetworkError(const std::string& url, const std::strin
 void NetworkManager::OnInitConf(const std::string& reply) {
   GameLog::Log(">>>>>初始化通用后台返回: " + reply);
   // Parsed to see it is readable; the client uses none of it.
-  if (JsonCheck::IsJson(reply) && nlohmann::ordered_json::parse(reply, nullptr, false).is_discarded())
+  if (JsonCheck::IsJson(reply) && BoundedJson::Parse(reply).is_discarded())
     GameLog::Alert(">>>>>init_conf reply is not readable JSON");
 }
 

@@ -55,6 +55,12 @@ void PlayerInfo::SetSecure(const std::string& key, const std::string& value) {
   if (PlayerPrefs::HasKey(key)) PlayerPrefs::DeleteKeySecurely(key);
 }
 
+void PlayerInfo::DeleteSecure(const std::string& key) {
+  // Scrubbing rewrites the file: only for a key that is there.
+  if (SecureStorage* secure = SecureStorage::Current(); secure && secure->HasKey(key)) secure->DeleteKeySecurely(key);
+  if (PlayerPrefs::HasKey(key)) PlayerPrefs::DeleteKeySecurely(key);
+}
+
 // --- balances and progress ---------------------------------------------------------------------
 
 int PlayerInfo::PlayerGold() { return PlayerPrefs::GetInt("Player_Gold", 0); }
@@ -146,10 +152,16 @@ std::string PlayerInfo::CreditCardNumber() { return GetSecure("CreditCardNumber"
 void PlayerInfo::SetCreditCardNumber(const std::string& v) { SetSecure("CreditCardNumber", v); }
 std::string PlayerInfo::CreditCardExpiration() { return GetSecure("CreditCardExpiration"); }
 void PlayerInfo::SetCreditCardExpiration(const std::string& v) { SetSecure("CreditCardExpiration", v); }
-std::string PlayerInfo::CreditCardCVC() { return GetSecure("CreditCardCVC"); }
-void PlayerInfo::SetCreditCardCVC(const std::string& v) { SetSecure("CreditCardCVC", v); }
 std::string PlayerInfo::CreditCardPostalCode() { return GetSecure("CreditCardPostalCode"); }
 void PlayerInfo::SetCreditCardPostalCode(const std::string& v) { SetSecure("CreditCardPostalCode", v); }
+bool PlayerInfo::HasSavedCard() { return !CreditCardNumber().empty(); }
+
+void PlayerInfo::ForgetCreditCard() {
+  for (const char* key : {"CreditCardNumber", "CreditCardExpiration", "CreditCardPostalCode"}) DeleteSecure(key);
+}
+
+void PlayerInfo::DropStoredCardCode() { DeleteSecure("CreditCardCVC"); }
+
 std::string PlayerInfo::ChargeClientSecret() { return GetSecure("ChargeClientSecret"); }
 void PlayerInfo::SetChargeClientSecret(const std::string& v) { SetSecure("ChargeClientSecret", v); }
 

@@ -71,20 +71,25 @@ class PlayerInfo {
   static void SetCurrentLevelScore(int value);
 
   // Saved card fields of the deposit form and the client secret of the last card charge (secure).
+  // The card's verification code is never kept, sealed or not: the player types it each time.
   static std::string CreditCardNumber();
   static void SetCreditCardNumber(const std::string& value);
   static std::string CreditCardExpiration();
   static void SetCreditCardExpiration(const std::string& value);
-  static std::string CreditCardCVC();
-  static void SetCreditCardCVC(const std::string& value);
   static std::string CreditCardPostalCode();
   static void SetCreditCardPostalCode(const std::string& value);
+  static bool HasSavedCard();
+  // Forgets the saved card, scrubbed from disk.
+  static void ForgetCreditCard();
+  // Scrubs a verification code that an earlier version kept.
+  static void DropStoredCardCode();
   static std::string ChargeClientSecret();
   static void SetChargeClientSecret(const std::string& value);
 
  private:
   static std::string GetSecure(const std::string& key);
   static void SetSecure(const std::string& key, const std::string& value);
+  static void DeleteSecure(const std::string& key);
 };
 
 }  // namespace bd

@@ -12,6 +12,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
+#include "util/BoundedJson.h"
 #include "util/GameLog.h"
 
 #ifndef BD_BUNDLE_ID
@@ -152,14 +153,7 @@ int32_t GameTool::GetRandomSeed() {
 
 // --- JSON --------------------------------------------------------------------------------------
 
-bool GameTool::IsJsonText(std::string_view text) {
-  const auto isTrim = [](char c) { return c == '\r' || c == '\n' || c == ' '; };
-  while (!text.empty() && isTrim(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isTrim(text.back())) text.remove_suffix(1);
-  if (text.size() < 2) return false;
-  const bool shaped = (text.front() == '{' && text.back() == '}') || (text.front() == '[' && text.back() == ']');
-  return shaped && Json::accept(text.begin(), text.end());
-}
+bool GameTool::IsJsonText(std::string_view text) { return BoundedJson::IsContainerText(text); }
 
 bool GameTool::JsonHasKey(const Json& json, const std::string& key) { return json.is_object() && json.contains(key); }
 

@@ -11,6 +11,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Handle.h"
 #include "engine/task/Task.h"
+#include "util/BoundedJson.h"
 
 namespace bd {
 
@@ -127,7 +128,7 @@ std::shared_ptr<T> GameTool::JsonToObject(std::string_view text) {
     LogNotJson(text);
     return nullptr;
   }
-  Json value = Json::parse(text.begin(), text.end(), nullptr, false);
+  Json value = BoundedJson::Parse(text);
   return Decode<T>(value, text);
 }
 

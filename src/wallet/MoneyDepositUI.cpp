@@ -151,18 +151,20 @@ WaitingDespositUI* MoneyDepositUI::Waiting() const {
 
 void MoneyDepositUI::OpenUI(const ChargeItem& data) {
   mainData = data;
+  PlayerInfo::DropStoredCardCode();
+  // The switch shows whether a card is kept on this device: off until the player saves one.
+  if (tgl_save_card) tgl_save_card->SetIsOnWithoutNotify(PlayerInfo::HasSavedCard());
+  if (input_cvc) input_cvc->SetTextWithoutNotify("");
   if (tgl_save_card && tgl_save_card->isOn()) {
     const std::string number = PlayerInfo::CreditCardNumber();
     const std::string expiration = PlayerInfo::CreditCardExpiration();
-    const std::string cvc = PlayerInfo::CreditCardCVC();
     const std::string postal = PlayerInfo::CreditCardPostalCode();
     if (input_card_number) input_card_number->SetTextWithoutNotify(number);
     if (input_expiration) input_expiration->SetTextWithoutNotify(expiration);
-    if (input_cvc) input_cvc->SetTextWithoutNotify(cvc);
     if (input_postal_code) input_postal_code->SetTextWithoutNotify(postal);
-    if (btn_submit)
-      btn_submit->SetInteractable(!number.empty() && !expiration.empty() && !cvc.empty() && !postal.empty());
   }
+  // The verification code is never kept, so there is always something still to type.
+  if (btn_submit) btn_submit->SetInteractable(false);
   ShowCreditCardPanel(false);
   RefreshBalance();
   LayerBase::OpenUI();
@@ -221,11 +223,14 @@ void MoneyDepositUI::OnClickPaypalBtn() {
 
 void MoneyDepositUI::OnSubmitClick() {
   if (tgl_save_card && tgl_save_card->isOn()) {
+    // Never the verification code: a stored one would let anyone with the files pay.
     if (input_card_number) PlayerInfo::SetCreditCardNumber(input_card_number->text());
     if (input_expiration) PlayerInfo::SetCreditCardExpiration(input_expiration->text());
-    if (input_cvc) PlayerInfo::SetCreditCardCVC(input_cvc->text());
     if (input_postal_code) PlayerInfo::SetCreditCardPostalCode(input_postal_code->text());
+  } else if (PlayerInfo::HasSavedCard()) {
+    PlayerInfo::ForgetCreditCard();
   }
+  if (input_cvc) input_cvc->SetTextWithoutNotify("");
   if (WaitingDespositUI* w = Waiting()) w->OpenUI(kWaitingSeconds);
   OnDepositFailedCallBack();
 }

@@ -69,7 +69,7 @@ MoneyDepositUI* WalletPanels::Deposit(Transform* panels) {
   ScreenKit::Field(f, "input_postal_code", "Postal code", "ZIP / postal code", {0, -40}, {860, 110})
       ->SetCharacterLimit(10);
   Toggle* save = ScreenKit::Switch(f, "tgl_save_card", "Save this card on this device", {0, -190}, 860);
-  save->SetIsOnWithoutNotify(true);
+  save->SetIsOnWithoutNotify(false);  // a card is kept only when the player asks
   Button* submit = PanelKit::PrimaryButton(f, "submit_btn", "SUBMIT", {0, -350}, {760, Style::kButtonHeight});
   PanelKit::OnClick(submit, [self] {
     if (MoneyDepositUI* p = self.get()) p->OnSubmitClick();

@@ -6,21 +6,27 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
 
+
 #include "GameServer.h"
 #include "account/AccountUI.h"
 #include "account/LobbyMenuUI.h"
+#include "e2e/ClientProcess.h"
 #include "engine/platform/DataDir.h"
+#include "engine/platform/DeviceId.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/PreferenceStore.h"
 #include "engine/platform/SecureStorage.h"
 #include "engine/platform/UrlOpener.h"
 #include "engine/platform/WebViewDesktop.h"
+#include "engine/ui/Toggle.h"
 #include "game/GameData.h"
 #include "persistence/PlayerInfo.h"
 #include "sdk/FireBaseTool.h"
@@ -40,13 +46,43 @@ constexpr const char* kPassword = "Blade-Duel-2026!";
 constexpr const char* kCardNumber = "4000056655665556";
 constexpr const char* kCvc = "739";
 
+// One run's data folder as the app sets it up: log file, preference database, key file and the
+// SDK journals all under it.
+struct DataFolder {
+  fs::path dir;
+  std::unique_ptr<engine::PreferenceStore> prefs;
+  std::unique_ptr<engine::SecureStorage> secure;
+  // `fresh`: an empty folder; otherwise what an earlier run left there is kept.
+  explicit DataFolder(const fs::path& path, bool fresh = true) : dir(path) {
+    if (fresh) fs::remove_all(dir);
+    EXPECT_TRUE(engine::DataDir::Use(dir.string()));
+    engine::Log::OpenFile(engine::DataDir::File("log.txt"));
+    prefs = std::make_unique<engine::PreferenceStore>(engine::DataDir::File("prefs.db"));
+    secure = std::make_unique<engine::SecureStorage>(engine::DataDir::File("prefs.db"), engine::DataDir::File("secure.key"));
+    engine::PreferenceStore::SetCurrent(prefs.get());
+    engine::SecureStorage::SetCurrent(secure.get());
+  }
+  ~DataFolder() { Close(); }
+  void Close() {
+    if (!prefs) return;
+    engine::SecureStorage::SetCurrent(nullptr);
+    engine::PreferenceStore::SetCurrent(nullptr);
+    secure.reset();
+    prefs.reset();
+    engine::Log::CloseFile();
+  }
+};
+
 // Where in the files `secret` appears as it is (digit-only secrets as a whole number, so time
 // stamps that happen to contain the digits do not count).
-std::vector<std::string> Leaks(const fs::path& root, const std::string& secret) {
+// `only`, when given, picks the files looked at by name.
+std::vector<std::string> Leaks(const fs::path& root, const std::string& secret,
+                               const std::function<bool(const std::string&)>& only = nullptr) {
   std::vector<std::string> found;
   const bool digits = secret.find_first_not_of("0123456789") == std::string::npos;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
     if (!entry.is_regular_file()) continue;
+    if (only && !only(entry.path().filename().string())) continue;
     std::ifstream in(entry.path(), std::ios::binary);
     const std::string content{std::istreambuf_iterator<char>(in), {}};
     for (size_t at = content.find(secret); at != std::string::npos; at = content.find(secret, at + 1)) {
@@ -89,20 +125,8 @@ class EndToEndTest : public ::testing::Test {
     return FindUnder<T>(panel, path);
   }
 
-  fs::path base;
-  server::GameServer gameServer;
-};
-
-TEST_F(EndToEndTest, DepositBindRestartAndSignIn) {
-  std::string tokenFirst, tokenSecond, digest = GameTool::EncryptString(kPassword);
-  {
-    DataFolder folder(base / "run1");
-    EventLog events;
-    ClientRig rig(gameServer.ApiBaseUrl());
-    ASSERT_TRUE(rig.StartUp()) << "connection lost " << rig.connectionLost;
-    const float before = GameData::Money();
-
-    // The shop's $10 deposit through PayPal: the sandbox page, "Pay", the success message.
+  // The shop's $10 deposit through the sandbox page: "Pay", the success message.
+  void DepositTen(ClientRig& rig) {
     std::optional<ChargeItem> ten;
     for (const auto& c : rig.Api().ConfigMgr().ConfigData()->charge)
       if (c.amount == 10) ten = c;
@@ -116,19 +140,16 @@ TEST_F(EndToEndTest, DepositBindRestartAndSignIn) {
     EXPECT_EQ(view->page().title, "Bladeduel sandbox checkout");
     ASSERT_TRUE(view->ChoiceButton("Pay")->Click());
     EXPECT_EQ(TakeMessage(rig), "PAYMENT SUCCESSFUL");
-    EXPECT_FLOAT_EQ(GameData::Money(), before + 10);
     EXPECT_FALSE(deposit->IsOpen);
-    // Nothing more arrives for that bill, however long we wait or whatever the page does.
-    deposit->OnWebviewClosed();
-    rig.Run(2);
-    EXPECT_FLOAT_EQ(GameData::Money(), before + 10);
-    EXPECT_EQ(events.Count("deposit", {{"result", "succeeded"}}), 1);
-    EXPECT_EQ(rig.OpenMessage(), "");
-
-    // The card form keeps the card in secure storage and ends failed; nothing is charged.
-    deposit->OpenUI(*ten);
+  }
+  // The card form, the player asking to keep the card: kept in secure storage, ends failed.
+  void TryTheCard(ClientRig& rig) {
+    MoneyDepositUI* deposit = rig.Panel<MoneyDepositUI>();
+    deposit->OpenUI(rig.Api().ConfigMgr().ConfigData()->charge.front());
     rig.Run(0.7f);
     ASSERT_TRUE(Find<engine::Button>(deposit, "card_btn")->Click());
+    ASSERT_FALSE(deposit->tgl_save_card->isOn());
+    ASSERT_TRUE(deposit->tgl_save_card->Click()) << "the player asks to keep the card";
     TypeInto(deposit->input_card_number, kCardNumber);
     TypeInto(deposit->input_expiration, "0731", false);
     TypeInto(deposit->input_cvc, kCvc);
@@ -136,12 +157,12 @@ TEST_F(EndToEndTest, DepositBindRestartAndSignIn) {
     ASSERT_TRUE(deposit->btn_submit->Click());
     EXPECT_EQ(TakeMessage(rig), "PAYMENT FAILED, PLEASE CHECK THE INFO");
     EXPECT_EQ(PlayerInfo::CreditCardNumber(), kCardNumber);
-    EXPECT_FLOAT_EQ(GameData::Money(), before + 10);
     deposit->CloseUI();
     deposit->CloseUI();
     rig.Run(0.7f);
-
-    // Bind an e-mail to this guest.
+  }
+  // Binds the e-mail to the guest through the side menu.
+  void BindEmail(ClientRig& rig, EventLog& events) {
     AccountUI* account = AccountFromMenu(rig, true, kEmail, kPassword);
     ASSERT_TRUE(account->btn_submit->interactable());
     ASSERT_TRUE(account->btn_submit->Click());
@@ -151,6 +172,36 @@ TEST_F(EndToEndTest, DepositBindRestartAndSignIn) {
     EXPECT_FALSE(account->IsOpen);
     EXPECT_FALSE(account->obj_loading_mask->activeSelf());
     EXPECT_EQ(rig.Api().PlayerData().PlayerEmail(), kEmail);
+  }
+
+  fs::path base;
+  server::GameServer gameServer;
+};
+
+TEST_F(EndToEndTest, DepositBindRestartAndSignIn) {
+  std::string tokenFirst, tokenSecond, digest = GameTool::EncryptString(kPassword);
+  {
+    DataFolder folder(base / "run1");
+    EventLog events;
+    ClientRig rig(gameServer.ApiBaseUrl());
+    ASSERT_TRUE(rig.StartUp()) << "connection lost " << rig.connectionLost;
+    const float before = GameData::Money();
+    MoneyDepositUI* deposit = rig.Panel<MoneyDepositUI>();
+
+    ASSERT_NO_FATAL_FAILURE(DepositTen(rig));
+    EXPECT_FLOAT_EQ(GameData::Money(), before + 10);
+    // Nothing more arrives for that bill, however long we wait or whatever the page does.
+    deposit->OnWebviewClosed();
+    rig.Run(2);
+    EXPECT_FLOAT_EQ(GameData::Money(), before + 10);
+    EXPECT_EQ(events.Count("deposit", {{"result", "succeeded"}}), 1);
+    EXPECT_EQ(rig.OpenMessage(), "");
+
+    // The card form keeps the card in secure storage and ends failed; nothing is charged.
+    ASSERT_NO_FATAL_FAILURE(TryTheCard(rig));
+    EXPECT_FLOAT_EQ(GameData::Money(), before + 10);
+
+    ASSERT_NO_FATAL_FAILURE(BindEmail(rig, events));
     EXPECT_EQ(PlayerInfo::PlayerUserName(), kEmail);
     EXPECT_EQ(PlayerInfo::PlayerPassword(), digest);
     tokenFirst = PlayerInfo::PlayerAuth();
@@ -201,6 +252,58 @@ TEST_F(EndToEndTest, DepositBindRestartAndSignIn) {
   EXPECT_FALSE(Leaks(base / "run1", "Iap_").empty());
   EXPECT_FALSE(Leaks(base / "run2", kEmail).empty());
   EXPECT_FALSE(Leaks(base / "run1", "paypal").empty());
+}
+
+bool IsServerFile(const std::string& name) { return name.rfind("server.db", 0) == 0; }
+
+// A whole run on one device: log-in, a match played by the app's bot against its embedded
+// server, then a deposit, the card form and an e-mail bound on the same data folder and server
+// database. Afterwards every file there (preference store, key, log, analytics lines, the
+// server's database and its journal files) is searched for each secret.
+TEST_F(EndToEndTest, NoFileOfAFullRunHoldsASecret) {
+  const fs::path dir = base / "device";
+  {
+    ClientProcess bot({"--headless", "--bot", "--json", "--matches", "1", "--time-scale", "8", "--room", "2",
+                       "--data-dir", dir.string()});
+    ASSERT_TRUE(bot.Started());
+    ASSERT_EQ(bot.Wait(std::chrono::seconds(240)), 0);
+    ASSERT_FALSE(bot.Events("settlement").empty()) << "the match was played";
+  }
+  std::vector<std::string> secrets{kCardNumber, kCvc, kPassword, GameTool::EncryptString(kPassword)};
+  {
+    server::GameServer embedded;
+    server::ServerOptions o;
+    o.dbPath = (dir / "server.db").string();
+    o.quiet = true;
+    o.configOverrides = {{"payments", {{"sandbox_checkout", true}}}};  // as the embedded server has it
+    ASSERT_TRUE(embedded.Start(o)) << embedded.LastError();
+    DataFolder folder(dir, /*fresh=*/false);
+    secrets.push_back(PlayerInfo::PlayerAuth());  // the bot's log-in
+    ASSERT_EQ(secrets.back().size(), 64u);
+    EventLog events;
+    ClientRig rig(embedded.ApiBaseUrl(), nullptr, engine::DeviceId::Get());
+    ASSERT_TRUE(rig.StartUp());
+    secrets.push_back(PlayerInfo::PlayerAuth());
+    ASSERT_NO_FATAL_FAILURE(DepositTen(rig));
+    ASSERT_NO_FATAL_FAILURE(TryTheCard(rig));
+    ASSERT_NO_FATAL_FAILURE(BindEmail(rig, events));
+    secrets.push_back(PlayerInfo::PlayerAuth());
+    folder.Close();
+    embedded.Stop();
+  }
+  for (const char* written : {"log.txt", "analytics.jsonl", "prefs.db", "secure.key", "server.db"})
+    ASSERT_TRUE(fs::exists(dir / written)) << written;
+
+  for (const std::string& secret : secrets) {
+    EXPECT_EQ(Leaks(dir, secret, [](const std::string& n) { return !IsServerFile(n); }), std::vector<std::string>{})
+        << "the client's files hold a secret in the clear";
+    EXPECT_EQ(Leaks(dir, secret, IsServerFile), std::vector<std::string>{})
+        << "the server's files hold a secret in the clear";
+  }
+  // The runs left their traces, so the search looked at real files.
+  EXPECT_FALSE(Leaks(dir, "Iap_").empty());
+  EXPECT_FALSE(Leaks(dir, "game/match/begin").empty());
+  EXPECT_FALSE(Leaks(dir, kEmail, IsServerFile).empty());
 }
 
 TEST_F(EndToEndTest, UsedEmailCannotBeBoundTwice) {

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -139,6 +141,11 @@ class CompetitionFixture : public ::testing::Test {
   }
 
   void TearDown() override {
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      held.clear();
+    }
+    released.notify_all();
     engine::AppEvents::Unsubscribe(events);
     MatchingUI::drawRivalIndex = nullptr;
     GameLobbyUI::openDeposit = nullptr;
@@ -168,6 +175,18 @@ class CompetitionFixture : public ::testing::Test {
     std::lock_guard<std::mutex> lock(mu);
     delays[op] = ms;
   }
+  // The answers to this operation wait until Release: the test decides which reply comes late.
+  void Hold(const std::string& op) {
+    std::lock_guard<std::mutex> lock(mu);
+    held.insert(op);
+  }
+  void Release(const std::string& op) {
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      held.erase(op);
+    }
+    released.notify_all();
+  }
   void Answer(const Seen& s, httplib::Response& res) {
     std::string op = s.path;
     for (const char* base : {"/api/", "/analytics/"})
@@ -175,9 +194,11 @@ class CompetitionFixture : public ::testing::Test {
     Planned plan{0, Json::object()};
     int delay = 0;
     {
-      std::lock_guard<std::mutex> lock(mu);
+      std::unique_lock<std::mutex> lock(mu);
       if (auto it = replies.find(op); it != replies.end()) plan = it->second;
       if (auto it = delays.find(op); it != delays.end()) delay = it->second;
+      // Bounded, so a test that forgets to release cannot hang the server's stop.
+      released.wait_for(lock, std::chrono::seconds(20), [&] { return !held.count(op); });
     }
     if (delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
     Json body = {{"code", plan.code}, {"message", plan.code == 0 ? "ok" : "refused"}, {"time", ServerNow()}};
@@ -371,6 +392,8 @@ class CompetitionFixture : public ::testing::Test {
   std::mutex mu;
   std::map<std::string, Planned> replies;
   std::map<std::string, int> delays;
+  std::set<std::string> held;
+  std::condition_variable released;
 };
 
 }  // namespace bd::test

@@ -46,6 +46,8 @@ TEST_P(RecordCheckTest, ActsOnTheRecordAsItsStatusAndRoomSay) {
   const RecordCase c = GetParam();
   const Json room = RoomJson(2, "chips", 100, {180}, c.cannotExit);
   SetRecords(Json::array({MatchJson(31, c.status, c.status == 5 ? 1 : 0, room, 250, 120)}));
+  // The server still says the same when the opened lobby asks again.
+  Reply("game/history", Json::array({MatchJson(31, c.status, c.status == 5 ? 1 : 0, room, 250, 120)}));
   Reply("game/match/end", MatchJson(31, c.status, 0, room));
   LoadHome();
   if (c.continueGame) PressPlay();
@@ -122,6 +124,8 @@ TEST_F(LobbyTest, FromTheStartButtonAnUnfinishedGameComesBeforeASettledOne) {
 TEST_F(LobbyTest, ASettledRecordIsShownOnceThenMarkedClaimed) {
   const Json room = RoomJson(2, "chips", 100, {180});
   SetRecords(Json::array({MatchJson(41, 5, 1, room)}));
+  // A history reply that left the server before the claim went through still says 5.
+  Reply("game/history", Json::array({MatchJson(41, 5, 1, room)}));
   LoadHome();
   Lobby()->OpenUI(false);
   Settle();
@@ -145,12 +149,55 @@ TEST_F(LobbyTest, TheHistoryReplyRebuildsRecordsAndSettlesWhileTheLobbyIsOpen) {
   Reply("game/history", Json::array({MatchJson(50, 5, 0, room, 90, 130), MatchJson(49, 6, 1, room)}));
   ASSERT_TRUE(Press(ToggleAt(Lobby(), "page_btn_group/record_btn")));
   Settle();
-  EXPECT_EQ(Requests("game/history").size(), 1u);
+  EXPECT_EQ(Requests("game/history").size(), 2u) << "at the opening and for the page";
   EXPECT_EQ(Lobby()->list_record_items.size(), 2u);
   // Status 5 found by the check that follows the reply: a loss, claimed.
   EXPECT_TRUE(Panel<SettlementUI>()->IsOpen);
   EXPECT_EQ(Events("settlement").back()["type"], "failure");
   EXPECT_EQ(Requests("game/claim").size(), 1u);
+}
+
+TEST_F(LobbyTest, EveryGameDecidedSinceItWasWaitingIsClaimedWhenTheLobbyOpens) {
+  const Json room = RoomJson(2, "chips", 100, {180});
+  // As the records stood at log-in: both games still waiting for their rival.
+  SetRecords(Json::array({MatchJson(43, 4, 0, room, 300), MatchJson(42, 4, 0, room, 250)}));
+  LoadHome();
+  Reply("game/history", Json::array({MatchJson(43, 5, 1, room, 300, 200), MatchJson(42, 5, 0, room, 250, 260)}));
+  Reply("game/claim", Json{{"balance", {{"money", 0}, {"chips", 1180}}}});
+  Lobby()->OpenUI(false);
+  Settle();
+  EXPECT_EQ(Requests("game/history").size(), 1u) << "the lobby asks for the records as it opens";
+  ASSERT_TRUE(Panel<SettlementUI>()->IsOpen);
+  EXPECT_EQ(Events("settlement").back()["type"], "vectory");
+  EXPECT_EQ(Events("settlement").back()["game_id"], 43);
+  EXPECT_EQ(PlayerInfo::PlayerGold(), 1180) << "the winner is paid without a visit to the records";
+  // The settlement shows the first; the other decided game is claimed at once as well (the two
+  // claims leave in one frame, in no promised order).
+  std::set<std::string> claimed;
+  for (const Seen& claim : Requests("game/claim")) claimed.insert(Param(claim, "game_id"));
+  EXPECT_EQ(claimed, (std::set<std::string>{"42", "43"}));
+  EXPECT_EQ(Requests("game/claim").size(), 2u);
+  ASSERT_TRUE(Press(ButtonAt(Panel<SettlementUI>(), "btn_next")));
+  Settle();
+  EXPECT_FALSE(Panel<SettlementUI>()->IsOpen);
+  EXPECT_TRUE(Lobby()->IsOpen);
+  EXPECT_EQ(Requests("game/claim").size(), 2u) << "nothing is claimed twice";
+  EXPECT_EQ(Events("settlement").size(), 1u);
+}
+
+TEST_F(LobbyTest, TheFirstRecordsPageAfterLogInIsFetched) {
+  const Json room = RoomJson(2, "chips", 100, {180});
+  SetRecords(Json::array({MatchJson(44, 6, 1, room, 0, 0, "FromLogIn")}));
+  LoadHome();
+  Lobby()->OpenUI(false);
+  Settle();
+  const size_t asked = Requests("game/history").size();
+  Reply("game/history", Json::array({MatchJson(45, 6, 0, room, 0, 0, "Latest"), MatchJson(44, 6, 1, room)}));
+  ASSERT_TRUE(Press(ToggleAt(Lobby(), "page_btn_group/record_btn")));
+  Settle();
+  EXPECT_EQ(Requests("game/history").size(), asked + 1);
+  ASSERT_FALSE(Lobby()->list_record_items.empty());
+  EXPECT_EQ(Lobby()->list_record_items[0]->txt_rival_name->text(), "Latest");
 }
 
 // --- the room list -----------------------------------------------------------------------------

@@ -132,23 +132,39 @@ TEST_P(ShortWaitTest, AShortWaitFailsAtTheFirstStep) {
 
 INSTANTIATE_TEST_SUITE_P(WaitingTimes, ShortWaitTest, ::testing::Values(9, 10));
 
-TEST_F(MatchingTest, ASlowMatchBeginIsNotSentTwiceAndALateReplyStartsTheNextMatching) {
+TEST_F(MatchingTest, ASlowMatchBeginIsNotSentTwiceAndItsLateReplyIsDropped) {
   Delay("game/match/begin", 4000);
   OpenMatching(8);  // waiting time 3: 02 at once with the request, then 01, 00
   Run(3.0f);
   // Still in flight at 01 and 00: not sent again.
   EXPECT_EQ(Requests("game/match/begin").size(), 1u);
+  // The next answers open another match, at once.
+  Delay("game/match/begin", 0);
+  Reply("game/match/begin", Json{{"info", MatchJson(61, 1, 0, room2)}, {"balance", {{"money", 10}, {"chips", 900}}}});
+  Reply("game/match/end", MatchJson(61, 1, 0, room2, 0, 0, "Zed", 3));
   Settle();
   EXPECT_TRUE(Panel<MessageBoxUI>()->IsOpen);
   EXPECT_EQ(ActiveScene(), "HomeScene");
-  // The late reply makes the match current: the next matching starts it without asking again.
-  RunUntil([this] { return api->Game_State() != GameState::Init; }, 2000);
-  ASSERT_NE(api->Game_State(), GameState::Init);
+  // The player was told the match failed: its late reply keeps nothing and plays nothing.
+  ASSERT_TRUE(RunUntil([this] { return engine::HttpClient::Find()->Pending() == 0; }, 2000));
+  Settle();
+  EXPECT_EQ(api->Game_State(), GameState::Init);
+  EXPECT_TRUE(Events("matched").empty());
+  EXPECT_TRUE(Requests("game/match/end").empty());
+  EXPECT_EQ(api->PlayerData().CurrentGameID(), 0);
+  EXPECT_TRUE(logs.Contains("stale reply dropped: game/match/begin"));
+
+  // The next matching asks anew, for the room it was opened for, and plays that match.
   InFrame([this] { Panel<MessageBoxUI>()->CloseUI(); });
   OpenMatching(2);
   RunUntil([this] { return ActiveScene() == "GameScene"; }, 900);
   EXPECT_EQ(ActiveScene(), "GameScene");
-  EXPECT_EQ(Requests("game/match/begin").size(), 1u);
+  ASSERT_EQ(Requests("game/match/begin").size(), 2u);
+  EXPECT_EQ(Json::parse(Param(Requests("game/match/begin")[1], "room_params"))["id"], 2);
+  ASSERT_EQ(Events("matched").size(), 1u);
+  EXPECT_EQ(Events("matched")[0]["game_id"], 61);
+  EXPECT_EQ(Events("matched")[0]["room"], 2);
+  EXPECT_EQ(api->PlayerData().CurrentGameID(), 61);
 }
 
 TEST_F(MatchingTest, StartNowAsksAtOnceAndJumpsToThreeOnTheReply) {

@@ -84,7 +84,7 @@ TEST_F(RecordsTest, AShorterHistoryReusesTheFirstItemsAndHidesTheRest) {
   ASSERT_EQ(Shown().size(), 5u);
   // Showing the page again asks again; the reply rebuilds the list.
   ShowRecords(Json::array({Record(30, 6, 1, room, 60, "Ben"), Record(29, 6, 0, room, 60), Record(28, 6, 1, room, 60)}));
-  EXPECT_EQ(Requests("game/history").size(), 2u);
+  EXPECT_EQ(Requests("game/history").size(), 3u) << "the lobby's opening and each showing of the page";
   EXPECT_EQ(Lobby()->list_record_items, built);
   auto items = Shown();
   ASSERT_EQ(items.size(), 3u);

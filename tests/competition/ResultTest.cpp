@@ -4,6 +4,7 @@
 #include "engine/physics/PhysicsSystem.h"
 #include "game/GamePlayManager.h"
 #include "scenes/GameScene.h"
+#include "ui/Toast.h"
 
 namespace bd::test {
 namespace {
@@ -138,6 +139,52 @@ TEST_F(ResultTest, TheChecksWaitUntilTheStoredMatchIsDecided) {
   EXPECT_EQ(Events("settlement").back()["type"], "vectory");
   EXPECT_EQ(Requests("game/claim").size(), 1u);
 }
+
+// The wait for a settled state ends: at once when the score was refused, after the bounded wait
+// when the stored state stays outside 4..5. The player is told and is back in the lobby.
+struct UnsettledCase {
+  const char* name;
+  int refusal;  // 0: the score is taken but the state stays at `status`
+  int status;
+  float secondsBeforeGivingUp;
+};
+
+class UnsettledResultTest : public ResultTest, public ::testing::WithParamInterface<UnsettledCase> {};
+
+TEST_P(UnsettledResultTest, TheSpinnerStopsAndThePlayerIsBackInTheLobby) {
+  const UnsettledCase c = GetParam();
+  const Json room = RoomJson(2, "chips", 100, {180});
+  CurrentMatch(74, room);
+  if (c.refusal) Refuse("game/end", c.refusal);
+  else Reply("game/end", MatchJson(74, c.status, 0, room, 300));
+  PlayToSettlement();
+  if (c.secondsBeforeGivingUp > 0) {
+    Run(c.secondsBeforeGivingUp - 3);
+    EXPECT_TRUE(Panel<WaitingUI>()->IsOpen) << "still within the wait";
+    Run(4);
+  }
+  Settle();
+  EXPECT_FALSE(Panel<WaitingUI>()->IsOpen);
+  EXPECT_FALSE(Result()->IsOpen);
+  EXPECT_FALSE(Settlement()->IsOpen);
+  EXPECT_TRUE(Panel<GameLobbyUI>()->IsOpen);
+  ASSERT_EQ(Events("result_unsettled").size(), 1u);
+  EXPECT_EQ(Events("result_unsettled")[0]["game_id"], 74);
+  Toast* toast = eng.Scenes().ActiveScene()->FindObjectOfType<Toast>();
+  ASSERT_NE(toast, nullptr);
+  EXPECT_EQ(toast->text->text(), GameCompleteUI::kNotSettledText);
+  // No claim for a match that is not decided; the lobby asks for the records again.
+  EXPECT_TRUE(Requests("game/claim").empty());
+  EXPECT_FALSE(Requests("game/history").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnsettledResultTest,
+    ::testing::Values(UnsettledCase{"ScoreRefused", 2004, 0, 0},
+                      UnsettledCase{"GameOver", 2007, 0, 0},
+                      UnsettledCase{"StatusStaysPlayed", 0, 3, GameCompleteUI::kSettleWaitSeconds},
+                      UnsettledCase{"StatusClaimed", 0, 6, GameCompleteUI::kSettleWaitSeconds}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct SettleCase {
   const char* name;

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
 #include <string>
 
 #include "ClientProcess.h"
@@ -169,6 +172,43 @@ TEST_F(CompetitionE2ETest, ARoomTheLobbyDoesNotListEndsTheBotWithAnError) {
   ASSERT_EQ(done.size(), 1u);
   EXPECT_EQ(done[0]["reason"], "room not listed");
   EXPECT_TRUE(bot.Events("matched").empty());
+}
+
+// The app as a player starts it, embedded server and all: twenty matches on a fast game clock.
+// Every reply is taken for the match it was sent for, so no match replays an earlier one (the
+// server would refuse its start with 2007 and its score with 2004).
+TEST_F(CompetitionE2ETest, TwentyMatchesOnAFastClockRunThrough) {
+  const std::filesystem::path data = dir / "long";
+  ClientProcess bot({"--headless", "--bot", "--json", "--matches", "20", "--time-scale", "8", "--data-dir", data.string()});
+  ASSERT_TRUE(bot.Started());
+  EXPECT_EQ(bot.Wait(280s), 0);
+  auto done = bot.Events("bot_done");
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_EQ(done[0]["reason"], "matches played");
+  EXPECT_EQ(done[0]["matches"], 20);
+  // Twenty matches of their own: twenty games begun, each a new game id.
+  auto matched = bot.Events("matched");
+  std::set<int> games;
+  for (const Json& m : matched) games.insert(m["game_id"].get<int>());
+  EXPECT_EQ(games.size(), matched.size());
+  EXPECT_GE(matched.size(), 20u);
+  std::ifstream log(data / "log.txt");
+  const std::string text{std::istreambuf_iterator<char>(log), {}};
+  for (const char* refusal : {R"("code":2007)", R"("code":2004)"})
+    EXPECT_EQ(text.find(refusal), std::string::npos) << refusal;
+}
+
+TEST_F(CompetitionE2ETest, TheAppStartsOverAnEmptyKeyFile) {
+  const std::filesystem::path data = dir / "emptykey";
+  std::filesystem::create_directories(data);
+  std::ofstream(data / "secure.key").close();
+  ClientProcess app({"--headless", "--scene", "GameScene", "--frames", "30", "--data-dir", data.string()});
+  ASSERT_TRUE(app.Started());
+  EXPECT_EQ(app.Wait(60s), 0);
+  EXPECT_EQ(std::filesystem::file_size(data / "secure.key"), 32u);
+  std::ifstream log(data / "log.txt");
+  const std::string text{std::istreambuf_iterator<char>(log), {}};
+  EXPECT_NE(text.find("secure storage key damaged (0 bytes): a new key was made"), std::string::npos);
 }
 
 }  // namespace

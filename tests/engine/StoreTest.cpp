@@ -3,7 +3,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <string_view>
+#include <vector>
 
+#include "engine/platform/Log.h"
 #include "engine/platform/PreferenceStore.h"
 #include "engine/platform/SecureStorage.h"
 
@@ -90,9 +94,65 @@ TEST(SecureStorageTest, OtherKeyCannotOpenValues) {
     SecureStorage s(d.File("p.db"), d.File("k1.key"));
     s.SetString("token", "abc");
   }
+  std::ofstream(d.File("k2.key"), std::ios::binary) << std::string(32, 'k');
   SecureStorage other(d.File("p.db"), d.File("k2.key"));
   EXPECT_TRUE(other.HasKey("token"));
   EXPECT_EQ(other.GetString("token"), std::nullopt);
+}
+
+// A key file that cannot serve is replaced, whole, with a new key; what the old key sealed is
+// dropped (the player signs in again) and the log says so; the store opens either way.
+struct BadKeyCase {
+  const char* name;
+  int bytes;  // -1: no key file at all
+};
+
+class SecureStorageBadKeyTest : public ::testing::TestWithParam<BadKeyCase> {};
+
+TEST_P(SecureStorageBadKeyTest, IsReplacedAndTheSealedEntriesDropped) {
+  TempDir d;
+  {
+    SecureStorage s(d.File("p.db"), d.File("k.key"));
+    s.SetString("PlayerAuth", "tok-0123456789");
+    s.SetString("PlayerPassword", "digest");
+  }
+  fs::remove(d.File("k.key"));
+  if (GetParam().bytes >= 0) std::ofstream(d.File("k.key"), std::ios::binary) << std::string(GetParam().bytes, 'x');
+  std::vector<std::string> warnings;
+  const int sink = Log::AddSink([&](LogLevel level, std::string_view text) {
+    if (level == LogLevel::Warning) warnings.emplace_back(text);
+  });
+  std::unique_ptr<SecureStorage> s;
+  ASSERT_NO_THROW(s = std::make_unique<SecureStorage>(d.File("p.db"), d.File("k.key")));
+  Log::RemoveSink(sink);
+  EXPECT_FALSE(s->HasKey("PlayerAuth"));
+  EXPECT_FALSE(s->HasKey("PlayerPassword"));
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("2 sealed entries were dropped; log in again"), std::string::npos) << warnings[0];
+  // The new key is whole, private, and in place of the old file; no temporary file is left.
+  EXPECT_EQ(fs::file_size(d.File("k.key")), 32u);
+  EXPECT_EQ(fs::status(d.File("k.key")).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_FALSE(fs::exists(d.File("k.key.tmp")));
+  // It seals and opens again after a restart.
+  s->SetString("PlayerAuth", "tok-new");
+  s.reset();
+  SecureStorage again(d.File("p.db"), d.File("k.key"));
+  EXPECT_EQ(again.GetString("PlayerAuth"), "tok-new");
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SecureStorageBadKeyTest,
+                         ::testing::Values(BadKeyCase{"Empty", 0}, BadKeyCase{"Torn", 11}, BadKeyCase{"TooLong", 33},
+                                           BadKeyCase{"Missing", -1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SecureStorageTest, AFreshFolderGetsAKeyWithoutAWarning) {
+  TempDir d;
+  int warnings = 0;
+  const int sink = Log::AddSink([&](LogLevel level, std::string_view) { warnings += level == LogLevel::Warning; });
+  SecureStorage s(d.File("p.db"), d.File("k.key"));
+  Log::RemoveSink(sink);
+  EXPECT_EQ(warnings, 0);
+  EXPECT_EQ(fs::file_size(d.File("k.key")), 32u);
 }
 
 }  // namespace

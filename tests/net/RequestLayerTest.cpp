@@ -2,9 +2,13 @@
 // the codes the layer handles itself, server notifications and the server clock.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "BusRecorder.h"
 #include "NetTestSupport.h"
 #include "persistence/PlayerInfo.h"
+#include "engine/core/Time.h"
+#include "util/BoundedJson.h"
 
 namespace bd::test {
 namespace {
@@ -213,6 +217,49 @@ INSTANTIATE_TEST_SUITE_P(
         EnvelopeCase{"Maintenance", 200, R"({"code":1,"data":{}})", {}, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Hostile replies are refused like any reply that is no JSON: failure 1000 and the connection-lost
+// panel, never a crash (a deep nesting used to overflow the stack in the value's recursive copy).
+struct HostileCase {
+  const char* name;
+  std::string body;
+};
+
+class HostileReplyTest : public RequestLayerTest, public ::testing::WithParamInterface<HostileCase> {};
+
+TEST_P(HostileReplyTest, IsRefusedCleanly) {
+  server.ReplyWith(GetParam().body);
+  for (const char* path : {"game/match/end", "user/guest", "game/history"}) {
+    journal.clear();
+    SendAndWait(path, "post", static_cast<int>(server.Count()) + 1);
+    EXPECT_EQ(journal, (std::vector<std::string>{"failed:1000"})) << path;
+  }
+  EXPECT_EQ(connectionLost, 3);
+}
+
+std::string Nested(const std::string& open, const std::string& close, int depth, const std::string& inner = "1") {
+  std::string s;
+  for (int i = 0; i < depth; ++i) s += open;
+  s += inner;
+  for (int i = 0; i < depth; ++i) s += close;
+  return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, HostileReplyTest,
+    ::testing::Values(
+        HostileCase{"DeepArrays", R"({"code":0,"data":)" + Nested("[", "]", 200000) + "}"},
+        HostileCase{"DeepObjects", R"({"code":0,"data":)" + Nested(R"({"a":)", "}", 100000) + "}"},
+        HostileCase{"JustOverTheDepth", R"({"code":0,"data":)" + Nested("[", "]", BoundedJson::kMaxDepth) + "}"},
+        HostileCase{"Huge", R"({"code":0,"data":")" + std::string(BoundedJson::kMaxBytes, 'x') + R"("})"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RequestLayerTest, AReplyJustWithinTheLimitsIsTaken) {
+  server.ReplyWith(R"({"code":0,"data":)" + Nested("[", "]", BoundedJson::kMaxDepth - 1) + "}");
+  SendAndWait("game/info", "get");
+  EXPECT_EQ(journal, (std::vector<std::string>{"success"}));
+  EXPECT_EQ(connectionLost, 0);
+}
+
 TEST_F(RequestLayerTest, OperationFailureGetsTheWholeReplyText) {
   server.ReplyWith(R"({"code":2001,"message":"no"})");
   SendAndWait("game/info", "get");
@@ -244,6 +291,65 @@ TEST_F(RequestLayerTest, ExpiredTokenWithCredentialsStartsAnAccountLogin) {
   EXPECT_EQ(reqs[1].path, "/api/user/login");
   EXPECT_EQ(reqs[1].BodyJson()["email"], "ann@example.invalid");
   EXPECT_TRUE(journal.empty());
+}
+
+TEST_F(RequestLayerTest, AServerThatRefusesEveryTokenIsAskedAgainAfterGrowingPauses) {
+  // Every answer is 1100, the log-ins' too.
+  server.ReplyWith(R"({"code":1100})");
+  for (const char* path : {"configs", "game/history", "support/idfa_appsflyer_id"}) Manager().CreateRequest(path, "get")->Send(5);
+  std::vector<float> arrivals;  // game seconds at which each request had been seen
+  const float start = engine::Time::realtimeSinceStartup();
+  for (int frame = 0; frame < 60 * 60; ++frame) {
+    eng.Step(1.0f / 60.0f);
+    if (auto* http = engine::HttpClient::Find(); http && http->Pending() > 0) http->Wait(5);
+    while (arrivals.size() < server.Count()) arrivals.push_back(engine::Time::realtimeSinceStartup() - start);
+  }
+  // The three refused requests, then one log-in per round: at once, then after 1, 2, 4, 8 and 16 s.
+  auto reqs = server.Requests();
+  ASSERT_EQ(reqs.size(), 9u) << "a minute of refusals";
+  std::vector<float> logins;
+  for (size_t i = 0; i < reqs.size(); ++i)
+    if (reqs[i].path == "/api/user/guest") logins.push_back(arrivals[i]);
+  ASSERT_EQ(logins.size(), 6u);
+  for (size_t i = 1; i < logins.size(); ++i) {
+    const float gap = logins[i] - logins[i - 1];
+    const float pause = APIManager::ReloginPause(static_cast<int>(i + 1));
+    EXPECT_GE(gap, pause) << i;
+    EXPECT_LT(gap, pause + 0.25f) << i;
+  }
+  EXPECT_EQ(APIManager::ReloginPause(7), 30.0f);
+  EXPECT_EQ(APIManager::ReloginPause(40), APIManager::kReloginMaxPause);
+  // From the fifth refusal in a row the player sees the connection-lost panel.
+  EXPECT_EQ(connectionLost, 3);
+  EXPECT_TRUE(journal.empty());
+}
+
+TEST_F(RequestLayerTest, ATokenTakenAgainEndsTheSeriesOfPauses) {
+  std::atomic<bool> refuse{true};
+  server.SetReply([&](const Seen& s, httplib::Response& res) {
+    if (s.path == "/api/user/guest") res.set_content(R"({"code":5})", "application/json");
+    else res.set_content(refuse ? R"({"code":1100})" : R"({"code":0,"data":{}})", "application/json");
+  });
+  auto refusedThenLogIn = [&](int frames) {
+    const size_t before = server.Count();
+    Manager().CreateRequest("configs", "get")->Send(5);
+    const bool loggedIn = Run([&] { return server.Count() >= before + 2; }, frames);
+    Settle();
+    return loggedIn && server.Requests().back().path == "/api/user/guest";
+  };
+  // Three refusals in a row: the third log-in waits 2 s.
+  EXPECT_TRUE(refusedThenLogIn(30));
+  EXPECT_TRUE(refusedThenLogIn(90));
+  EXPECT_FALSE(refusedThenLogIn(30)) << "the third log-in is not sent at once";
+  ASSERT_TRUE(Run([&] { return server.Requests().back().path == "/api/user/guest"; }, 180));
+  Settle();
+  // A request that carried the token is taken: the next refusal is answered at once again.
+  refuse = false;
+  SendAndWait("configs", "get", static_cast<int>(server.Count()) + 1);
+  EXPECT_EQ(journal, (std::vector<std::string>{"success"}));
+  refuse = true;
+  EXPECT_TRUE(refusedThenLogIn(30));
+  EXPECT_EQ(connectionLost, 0);
 }
 
 TEST_F(RequestLayerTest, NotificationsArePostedBeforeTheDataHandlers) {

@@ -46,7 +46,6 @@ TEST_F(PlayerInfoTest, FreshInstallReadsTheDefaults) {
   EXPECT_EQ(PlayerInfo::CurrentLevelScore(), 0);
   EXPECT_EQ(PlayerInfo::CreditCardNumber(), "");
   EXPECT_EQ(PlayerInfo::CreditCardExpiration(), "");
-  EXPECT_EQ(PlayerInfo::CreditCardCVC(), "");
   EXPECT_EQ(PlayerInfo::CreditCardPostalCode(), "");
   EXPECT_EQ(PlayerInfo::ChargeClientSecret(), "");
 }
@@ -203,7 +202,6 @@ const std::vector<SecureEntry>& SecureEntries() {
       {"ChargeClientSecret", PlayerInfo::ChargeClientSecret, PlayerInfo::SetChargeClientSecret},
       {"CreditCardNumber", PlayerInfo::CreditCardNumber, PlayerInfo::SetCreditCardNumber},
       {"CreditCardExpiration", PlayerInfo::CreditCardExpiration, PlayerInfo::SetCreditCardExpiration},
-      {"CreditCardCVC", PlayerInfo::CreditCardCVC, PlayerInfo::SetCreditCardCVC},
       {"CreditCardPostalCode", PlayerInfo::CreditCardPostalCode, PlayerInfo::SetCreditCardPostalCode},
   };
   return entries;

@@ -16,11 +16,13 @@ constexpr int kDeadline = 180;
 
 class FeeRefunds : public ServerFixture {
  protected:
-  // Room 2 waits long for a second player, so two players always meet; the house scores 100.
+  // Room 2 waits long for a second player, so two players always meet; the house scores 100
+  // (its room's range, never a sample of the players' scores).
   nlohmann::json Overrides() const override {
     nlohmann::json o = ServerFixture::Overrides();
     o["house_rules"] = {{"wait_seconds", 60},        {"result_wait_max_seconds", 0}, {"score_min", 100},
-                        {"score_max", 100},          {"begin_deadline_seconds", kDeadline}};
+                        {"score_max", 100},          {"begin_deadline_seconds", kDeadline},
+                        {"min_recent_scores", 1000000}};
     o["server"]["sweep_interval_seconds"] = SweepSeconds();
     return o;
   }
@@ -166,7 +168,8 @@ TEST_F(FeeRefunds, TutorialRewardIsPaidOncePerAccount) {
   ApiTestClient b = Client("dev-tutorial-2");
   b.LoginAsGuest();
   const int game = Begin(b, 1);
-  End(b, game);
+  const RawReply ended = End(b, game);
+  ASSERT_EQ(ended.Data()["win"], 1) << ended.body;
   EXPECT_EQ(Claim(b, game).Data()["balance"]["chips"], 1100);
 }
 

@@ -124,13 +124,14 @@ TEST_F(MoneyDepositTest, ShowsTheAmountAndTheBalanceItLeadsTo) {
 TEST_F(MoneyDepositTest, SavedCardFillsTheFormAndTheSubmitButtonFollowsTheLastField) {
   PlayerInfo::SetCreditCardNumber("4242424242424242");
   PlayerInfo::SetCreditCardExpiration("12/29");
-  PlayerInfo::SetCreditCardCVC("123");
-  ASSERT_TRUE(deposit->tgl_save_card->isOn());
+  ASSERT_FALSE(deposit->tgl_save_card->isOn()) << "the switch is off until the player turns it on";
   Open();
+  EXPECT_TRUE(deposit->tgl_save_card->isOn()) << "a card kept on this device shows the switch on";
   EXPECT_EQ(deposit->input_card_number->text(), "4242424242424242");
   EXPECT_EQ(deposit->input_expiration->text(), "12/29");
   EXPECT_EQ(deposit->input_postal_code->text(), "");
-  EXPECT_FALSE(deposit->btn_submit->interactable()) << "only three of four saved values";
+  EXPECT_EQ(deposit->input_cvc->text(), "") << "the verification code is never kept";
+  EXPECT_FALSE(deposit->btn_submit->interactable());
   deposit->ShowCreditCardPanel(true);
   TypeInto(deposit->input_postal_code, "94103");
   EXPECT_TRUE(deposit->btn_submit->interactable());
@@ -193,7 +194,9 @@ TEST_F(MoneyDepositTest, ClosingWithTheCardFormOpenOnlyHidesTheForm) {
 
 TEST_F(MoneyDepositTest, CardSubmitSavesToSecureStorageOnlyAndEndsFailed) {
   Open();
+  EXPECT_FALSE(deposit->tgl_save_card->isOn()) << "nothing is kept unless the player asks";
   deposit->ShowCreditCardPanel(true);
+  deposit->tgl_save_card->SetIsOn(true);
   TypeInto(deposit->input_card_number, "4000056655665556");
   TypeInto(deposit->input_expiration, "0731", false);
   TypeInto(deposit->input_cvc, "987");
@@ -203,22 +206,34 @@ TEST_F(MoneyDepositTest, CardSubmitSavesToSecureStorageOnlyAndEndsFailed) {
   rig->Run(0.7f);
   EXPECT_EQ(PlayerInfo::CreditCardNumber(), "4000056655665556");
   EXPECT_EQ(PlayerInfo::CreditCardExpiration(), "07/31");
-  EXPECT_EQ(PlayerInfo::CreditCardCVC(), "987");
   EXPECT_EQ(PlayerInfo::CreditCardPostalCode(), "SW1A 1AA");
-  for (const char* key : {"CreditCardNumber", "CreditCardExpiration", "CreditCardCVC", "CreditCardPostalCode"}) {
+  for (const char* key : {"CreditCardNumber", "CreditCardExpiration", "CreditCardPostalCode"}) {
     EXPECT_FALSE(engine::PlayerPrefs::HasKey(key)) << key;
     EXPECT_TRUE(engine::SecureStorage::Current()->HasKey(key)) << key;
   }
+  // The verification code is kept nowhere, sealed or not, and leaves the form.
+  EXPECT_FALSE(engine::PlayerPrefs::HasKey("CreditCardCVC"));
+  EXPECT_FALSE(engine::SecureStorage::Current()->HasKey("CreditCardCVC"));
+  EXPECT_EQ(deposit->input_cvc->text(), "");
   EXPECT_EQ(Bill().state, BillState::Finish);
   EXPECT_EQ(rig->OpenMessage(), kFailed);
   EXPECT_FALSE(waiting->IsOpen);
   EXPECT_EQ(Hits("/api/stripe/charge"), 0) << "the card form charges nothing";
 
-  // Without the toggle nothing is kept.
+  // Turned off, the switch forgets the card kept before.
   deposit->tgl_save_card->SetIsOn(false);
   deposit->input_cvc->SetText("111");
   deposit->OnSubmitClick();
-  EXPECT_EQ(PlayerInfo::CreditCardCVC(), "987");
+  for (const char* key : {"CreditCardNumber", "CreditCardExpiration", "CreditCardPostalCode", "CreditCardCVC"})
+    EXPECT_FALSE(engine::SecureStorage::Current()->HasKey(key)) << key;
+}
+
+TEST_F(MoneyDepositTest, AVerificationCodeKeptByAnEarlierVersionIsDropped) {
+  engine::SecureStorage::Current()->SetString("CreditCardCVC", "321");
+  engine::PlayerPrefs::SetString("CreditCardCVC", "321");
+  Open();
+  EXPECT_FALSE(engine::SecureStorage::Current()->HasKey("CreditCardCVC"));
+  EXPECT_FALSE(engine::PlayerPrefs::HasKey("CreditCardCVC"));
 }
 
 TEST_F(MoneyDepositTest, PayPalThroughThePageEndsInOneSuccess) {

@@ -137,6 +137,11 @@ void PreferenceStore::DeleteKeySecurely(const std::string& k) {
 
 void PreferenceStore::DeleteAll() { sqlite3_exec(db_, ("DELETE FROM " + table_).c_str(), nullptr, nullptr, nullptr); }
 
+int PreferenceStore::KeyCount() const {
+  Stmt st(Prepared("SELECT COUNT(*) FROM " + table_));
+  return sqlite3_step(st.s) == SQLITE_ROW ? sqlite3_column_int(st.s, 0) : 0;
+}
+
 PreferenceStore& PlayerPrefs::Store() {
   if (!g_current) throw std::logic_error("no preference store opened");
   return *g_current;

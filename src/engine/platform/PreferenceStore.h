@@ -33,6 +33,8 @@ class PreferenceStore {
   // emptied, so the old value cannot be read back from the files on disk. Slow; for secrets.
   void DeleteKeySecurely(const std::string& key);
   void DeleteAll();
+  // Number of keys held.
+  int KeyCount() const;
 
   // The store the app runs on (set at start-up); PlayerPrefs uses it.
   static void SetCurrent(PreferenceStore* store);

@@ -5,29 +5,54 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
+
+#include "engine/platform/Log.h"
 
 namespace bd::engine {
 
 namespace {
 SecureStorage* g_secure = nullptr;
 
-void LoadOrCreateKey(const std::string& path, std::array<unsigned char, 32>& key) {
+constexpr size_t kKeyBytes = 32;
+
+// The key as stored, or why it cannot be used.
+bool ReadKey(const std::string& path, std::array<unsigned char, 32>& key, std::string& why) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd >= 0) {
-    ssize_t n = ::read(fd, key.data(), key.size());
-    ::close(fd);
-    if (n == static_cast<ssize_t>(key.size())) return;
-    throw std::runtime_error("secure storage key file is damaged: " + path);
+  if (fd < 0) {
+    why = errno == ENOENT ? "missing" : std::string("unreadable (") + std::strerror(errno) + ")";
+    return false;
   }
-  randombytes_buf(key.data(), key.size());
-  fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) throw std::runtime_error("cannot create secure storage key file: " + path);
-  ssize_t n = ::write(fd, key.data(), key.size());
-  ::fsync(fd);
+  struct stat st{};
+  ssize_t n = -1;
+  if (::fstat(fd, &st) == 0 && st.st_size == static_cast<off_t>(kKeyBytes)) n = ::read(fd, key.data(), key.size());
   ::close(fd);
-  if (n != static_cast<ssize_t>(key.size())) throw std::runtime_error("cannot write secure storage key file: " + path);
+  if (n == static_cast<ssize_t>(kKeyBytes)) return true;
+  why = "damaged (" + std::to_string(st.st_size) + " bytes)";
+  return false;
+}
+
+// A new key, written whole or not at all: a temporary file beside it, synced, then renamed over
+// the old one, and the folder synced so the rename survives a crash.
+void WriteKeyAtomically(const std::string& path, const std::array<unsigned char, 32>& key) {
+  const std::string temp = path + ".tmp";
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) throw std::runtime_error("cannot create secure storage key file: " + temp);
+  const bool written = ::write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size()) && ::fsync(fd) == 0;
+  ::close(fd);
+  if (!written || ::rename(temp.c_str(), path.c_str()) != 0) {
+    ::unlink(temp.c_str());
+    throw std::runtime_error("cannot write secure storage key file: " + path);
+  }
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
 }
 }  // namespace
 
@@ -39,8 +64,20 @@ class SecureStorage::Table : public PreferenceStore {
 
 SecureStorage::SecureStorage(const std::string& dbPath, const std::string& keyPath) {
   if (sodium_init() < 0) throw std::runtime_error("libsodium failed to start");
-  LoadOrCreateKey(keyPath, key_);
   table_ = std::make_unique<Table>(dbPath);
+  std::string why;
+  if (ReadKey(keyPath, key_, why)) return;
+  // Values sealed with a key that is gone can never be opened again: they go with it, and the
+  // player signs in anew. Starting matters more than what cannot be read anyway.
+  randombytes_buf(key_.data(), key_.size());
+  WriteKeyAtomically(keyPath, key_);
+  if (const int sealed = table_->KeyCount(); sealed > 0) {
+    Log::Write(LogLevel::Warning, "secure storage key " + why + ": a new key was made and " + std::to_string(sealed) +
+                                      " sealed entries were dropped; log in again");
+    table_->DeleteAll();
+  } else if (why != "missing") {
+    Log::Write(LogLevel::Warning, "secure storage key " + why + ": a new key was made");
+  }
 }
 
 SecureStorage::~SecureStorage() {
@@ -109,5 +146,6 @@ std::optional<float> SecureStorage::GetFloat(const std::string& k) const {
 
 bool SecureStorage::HasKey(const std::string& k) const { return table_->HasKey(k); }
 void SecureStorage::DeleteKey(const std::string& k) { table_->DeleteKey(k); }
+void SecureStorage::DeleteKeySecurely(const std::string& k) { table_->DeleteKeySecurely(k); }
 
 }  // namespace bd::engine

@@ -12,7 +12,9 @@ namespace bd::engine {
 // database file never holds a secret in the clear.
 class SecureStorage {
  public:
-  // Throws std::runtime_error when the store or the key file cannot be opened or made.
+  // Throws std::runtime_error when the store cannot be opened or no key file can be written. A
+  // key file that is missing, empty, torn or unreadable is replaced atomically with a new key;
+  // the values sealed with the old one are dropped and the log says so.
   SecureStorage(const std::string& dbPath, const std::string& keyPath);
   ~SecureStorage();
 
@@ -24,6 +26,8 @@ class SecureStorage {
   std::optional<float> GetFloat(const std::string& key) const;
   bool HasKey(const std::string& key) const;
   void DeleteKey(const std::string& key);
+  // Deletes and scrubs the freed space of the file (see PreferenceStore::DeleteKeySecurely).
+  void DeleteKeySecurely(const std::string& key);
 
   static void SetCurrent(SecureStorage* s);
   static SecureStorage* Current();
