@@ -263,6 +263,27 @@ TEST_F(EndToEndTest, ANewPlayerIsGuidedIntoTheTutorialAndCanRenameLater) {
   EXPECT_FALSE(homeScreen->guideCanvas->activeInHierarchy());
 }
 
+// Every head picture the name and head entry can draw is one the server takes: a head it refused
+// would show on this device and nowhere else.
+TEST_F(EndToEndTest, EveryHeadTheClientOffersIsAcceptedByTheServer) {
+  DataFolder folder(base / "heads");
+  ClientRig rig(gameServer.ApiBaseUrl());
+  ASSERT_TRUE(rig.StartUp()) << "connection lost " << rig.connectionLost;
+  const int count = static_cast<int>(UIManager::Instance->head_sprites.size());
+  ASSERT_GT(count, 1);
+  int accepted = 0, answered = 0;
+  for (int i = 0; i < count; ++i) {
+    auto r = rig.Api().RequestChangeHead(i);
+    r->AddSuccessedHandler([&](const APIManager::Json& data) {
+      ++answered;
+      if (data.value("head_index", -1) == i) ++accepted;
+    });
+    r->AddFailedHandler([&](int64_t, const std::string&) { ++answered; });
+    ASSERT_TRUE(rig.Until([&] { return answered == i + 1; })) << "head " << i;
+  }
+  EXPECT_EQ(accepted, count);
+}
+
 TEST_F(EndToEndTest, DepositBindRestartAndSignIn) {
   std::string tokenFirst, tokenSecond, digest = GameTool::EncryptString(kPassword);
   {
