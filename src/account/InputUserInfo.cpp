@@ -6,6 +6,7 @@
 #include "competition/MatchingUI.h"
 #include "competition/MainMenu.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
 #include "engine/platform/AppEvents.h"
 #include "engine/ui/Image.h"
@@ -76,6 +77,13 @@ void InputUserInfo::ShowMode(bool editing) {
   show("txt_have_account", !editing);
   show("login_btn", !editing);
   show("btn_close", editing);
+}
+
+bool InputUserInfo::OnBackKey() {
+  CloseUI();
+  if (!editing_ && scene())
+    if (MainMenu* home = scene()->FindObjectOfType<MainMenu>()) home->ShowGuideIfDue();
+  return true;
 }
 
 void InputUserInfo::OpenToEdit() {

@@ -33,6 +33,8 @@ class InputUserInfo : public LayerBase {
   // From the side menu: the same choices, saved without a match.
   void OpenToEdit();
   bool Editing() const { return editing_; }
+  // Closes; a new player who leaves it is welcomed by the home screen's guide again.
+  bool OnBackKey() override;
   void RandomUserHead();
   void NextToStartGame();
   void TurnToAccountLoginInUI();

@@ -216,6 +216,14 @@ TEST_F(EndToEndTest, ANewPlayerIsGuidedIntoTheTutorialAndCanRenameLater) {
   rig.Run(0.7f);
   ASSERT_TRUE(profile->IsOpen);
   EXPECT_FALSE(profile->Editing());
+  // Escape there goes back to the welcome, not to a home screen without the way on.
+  UIManager::Instance->OnBackKey();
+  rig.Run(0.7f);
+  EXPECT_FALSE(profile->IsOpen);
+  ASSERT_TRUE(guide->activeInHierarchy());
+  ASSERT_TRUE(start->Click());
+  rig.Run(0.7f);
+  ASSERT_TRUE(profile->IsOpen);
   profile->input_user_name->SetText("Rookie Ann");
   ASSERT_TRUE(Find<engine::Button>(profile, "start_btn")->Click());
   rig.Run(0.7f);
