@@ -81,12 +81,20 @@ TEST_P(WindowWalkTest, ANewPlayerFromTheFirstStartToTheSettings) {
 
   ::setenv("DISPLAY", display.Name().c_str(), 1);
   ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  // Under the leak checker, what the window's system libraries keep is theirs to keep.
+  const char* before = std::getenv("LSAN_OPTIONS");
+  const std::string lsanBefore = before ? before : "";
+  std::string lsan = "suppressions=" + std::string(BD_TEST_FIXTURES) + "/window-run.lsan.supp";
+  if (before) lsan = lsanBefore + ":" + lsan;
+  ::setenv("LSAN_OPTIONS", lsan.c_str(), 1);
   ClientProcess client({"--bot", "--bot-tour", "--json", "--mute", "--matches", "2", "--time-scale", "3",
                         "--width", std::to_string(width), "--height", std::to_string(height), "--data-dir",
                         data.string(), "--shots", shots.string()});
   ASSERT_TRUE(client.Started());
   const int status = client.Wait(280s);
   ::unsetenv("DISPLAY");
+  if (before) ::setenv("LSAN_OPTIONS", lsanBefore.c_str(), 1);
+  else ::unsetenv("LSAN_OPTIONS");
   EXPECT_EQ(status, 0);
 
   // The way, in order: welcome, name and head, the tutorial, a gold room, the menu's profile.
