@@ -9,6 +9,7 @@
 #include "db/Schema.h"
 #include "http/ApiCode.h"
 #include "matches/FeeRefund.h"
+#include "support/LegalPages.h"
 #include "util/Crypto.h"
 #include "util/ServerLog.h"
 
@@ -18,10 +19,9 @@ GameServer::GameServer() = default;
 
 GameServer::~GameServer() { Stop(); }
 
-std::string GameServer::ApiBaseUrl() const { return "http://" + host_ + ":" + std::to_string(port_) + "/api/"; }
-std::string GameServer::AnalyticsBaseUrl() const {
-  return "http://" + host_ + ":" + std::to_string(port_) + "/analytics/";
-}
+std::string GameServer::Origin() const { return "http://" + host_ + ":" + std::to_string(port_); }
+std::string GameServer::ApiBaseUrl() const { return Origin() + kApiPath; }
+std::string GameServer::AnalyticsBaseUrl() const { return Origin() + kAnalyticsPath; }
 
 bool GameServer::Start(const ServerOptions& options) {
   Stop();
@@ -97,9 +97,10 @@ bool GameServer::Start(const ServerOptions& options) {
     res.status = 500;
     res.set_content(R"({"code":1500,"message":"internal error"})", "application/json");
   });
-  p.router.Mount(http, "/api/");
+  p.router.Mount(http, kApiPath);
   p.payments.MountPages(http, p.db);
-  p.analytics.Mount(http, "/analytics/");
+  p.analytics.Mount(http, kAnalyticsPath);
+  LegalPages::Mount(http);
   p.admin.Mount(http);
   RequestMeter& meter = p.meter;
   http.set_logger([&meter](const httplib::Request&, const httplib::Response&) {

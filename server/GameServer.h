@@ -15,6 +15,10 @@ class ServerParts;
 // own threads and returns once the port is bound; Stop shuts it down and closes the database.
 class GameServer {
  public:
+  // Where the two services are served; the client's shipped settings name the same paths.
+  static constexpr const char* kApiPath = "/api/";
+  static constexpr const char* kAnalyticsPath = "/analytics/";
+
   GameServer();
   ~GameServer();
   GameServer(const GameServer&) = delete;
@@ -29,6 +33,8 @@ class GameServer {
   // Base address of the game-server operations, e.g. "http://127.0.0.1:8080/api/".
   std::string ApiBaseUrl() const;
   std::string AnalyticsBaseUrl() const;
+  // "http://<host>:<port>", where the pages ("/tos.html", "/pp.html") are.
+  std::string Origin() const;
 
  private:
   std::unique_ptr<ServerParts> parts_;

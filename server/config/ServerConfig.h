@@ -42,7 +42,7 @@ class ServerConfig {
   size_t pwhashMemLimit = 0;
   std::string namePrefix = "Player";
   size_t maxNameLength = 24;
-  int headCount = 7;
+  int headCount = 8;  // the client draws from eight head pictures
   std::string country;
   int countryCode = 1;
   std::string welcomeTitle;

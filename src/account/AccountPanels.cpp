@@ -106,6 +106,10 @@ InputUserInfo* AccountPanels::Profile(Transform* panels) {
       ->SetAlignment(TextAnchor::MiddleCenter);
   Bind(ScreenKit::SecondaryButton(t, "login_btn", "SIGN IN", {0, -560}, {480, Style::kButtonHeight}), self,
        &InputUserInfo::TurnToAccountLoginInUI);
+  // Only when opened from the menu: leave without saving.
+  Button* close = ScreenKit::IconButton(t, "btn_close", PictureKit::Icon::Close, {420, ScreenKit::kHeaderY});
+  Bind(close, self, &InputUserInfo::CloseUI);
+  close->gameObject()->SetActive(false);
   return panel;
 }
 
@@ -135,6 +139,9 @@ LobbyMenuUI* AccountPanels::Menu(Transform* panels) {
   account->onClick.AddListener([self] {
     if (LobbyMenuUI* p = self.get()) p->OnOpenAccountLayer();
   });
+  y -= 160;
+  Bind(ScreenKit::SecondaryButton(menu, "profile_btn", "NAME AND FACE", {0, y}, kButton), self,
+       &LobbyMenuUI::OnEditProfile);
   y -= 160;
   backTo(ScreenKit::SecondaryButton(menu, "setting_btn", "SETTINGS", {0, y}, kButton), LobbyMenuUI::kSetting);
   y -= 160;

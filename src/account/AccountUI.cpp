@@ -56,6 +56,11 @@ void AccountUI::Init() {
   LayerBase::Init();
 }
 
+bool AccountUI::OnBackKey() {
+  if (!obj_loading_mask || !obj_loading_mask->activeSelf()) CloseUI();
+  return true;
+}
+
 void AccountUI::OpenUI(AccountUIType type) {
   mode_ = type;
   if (btn_login) btn_login->gameObject()->SetActive(type == AccountUIType::LogIn);

@@ -38,6 +38,8 @@ class AccountUI : public LayerBase {
 
   using LayerBase::OpenUI;
   void OpenUI(AccountUIType type);
+  // Closes, unless a request is running under the loading mask.
+  bool OnBackKey() override;
   // Both confirm buttons are enabled exactly when the e-mail is one and a password is typed.
   void OnInputEditEnd();
   static bool IsEmail(const std::string& text);

@@ -6,6 +6,7 @@
 #include "competition/MatchingUI.h"
 #include "competition/MainMenu.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
 #include "engine/platform/AppEvents.h"
 #include "engine/ui/Image.h"
@@ -59,7 +60,41 @@ void InputUserInfo::ShowHead(int index) {
   if (img_user_head && ui) img_user_head->SetSprite(ui->GetHeadSprite(index));
 }
 
+void InputUserInfo::ShowMode(bool editing) {
+  editing_ = editing;
+  auto text = [this](const char* path) -> engine::Text* {
+    engine::Transform* t = transform()->Find(path);
+    return t ? t->gameObject()->GetComponent<engine::Text>() : nullptr;
+  };
+  auto show = [this](const char* path, bool on) {
+    if (engine::Transform* t = transform()->Find(path)) t->gameObject()->SetActive(on);
+  };
+  if (engine::Text* title = text("txt_title")) title->SetText(editing ? "YOUR PLAYER" : "CREATE YOUR PLAYER");
+  if (engine::Text* hint = text("txt_hint"))
+    hint->SetText(editing ? "Change your name and face whenever you like."
+                          : "Pick a name and a face, then play your first match.");
+  if (engine::Text* label = text("start_btn/txt_btn_text")) label->SetText(editing ? "SAVE" : "PLAY");
+  show("txt_have_account", !editing);
+  show("login_btn", !editing);
+  show("btn_close", editing);
+}
+
+bool InputUserInfo::OnBackKey() {
+  CloseUI();
+  if (!editing_ && scene())
+    if (MainMenu* home = scene()->FindObjectOfType<MainMenu>()) home->ShowGuideIfDue();
+  return true;
+}
+
+void InputUserInfo::OpenToEdit() {
+  OpenUI();
+  ShowMode(true);
+  // The name in use, ready to change.
+  if (input_user_name && APIManager::Instance) input_user_name->SetText(APIManager::Instance->PlayerData().PlayerNick());
+}
+
 void InputUserInfo::OpenUI() {
+  ShowMode(false);
   LayerBase::OpenUI();
   ShowHead(-1);
   headID = PlayerHeadIndex();
@@ -82,10 +117,12 @@ void InputUserInfo::RandomUserHead() {
   ShowHead(headID);
 }
 
-void InputUserInfo::NextToStartGame() {
+std::string InputUserInfo::ApplyChanges() {
   APIManager* api = APIManager::Instance;
   // A name of spaces only is no name: the server would refuse it and the lobby would show none.
-  const std::string name = Trimmed(input_user_name ? input_user_name->text() : std::string());
+  std::string name = Trimmed(input_user_name ? input_user_name->text() : std::string());
+  // Saving the menu's copy of the name in use is no change.
+  if (editing_ && api && name == api->PlayerData().PlayerNick()) name.clear();
   if (api && !name.empty()) {
     api->RequestChangeNick(name);
     api->PlayerData().SetPlayerNick(name);
@@ -95,6 +132,17 @@ void InputUserInfo::NextToStartGame() {
     api->RequestChangeHead(headID);
     if (const auto& login = api->PlayerData().LoginData()) login->head_index = headID;
     if (UIManager* ui = UIManager::Instance) ui->RefrushHead();
+  }
+  return name;
+}
+
+void InputUserInfo::NextToStartGame() {
+  const std::string name = ApplyChanges();
+  if (editing_) {
+    CloseUI();
+    PanelKit::PlayClick();
+    engine::AppEvents::Emit("profile_saved", {{"head", headID}, {"renamed", !name.empty()}});
+    return;
   }
   UIManager* ui = UIManager::Instance;
   if (MatchingUI* matching = ui ? ui->GetSubPanel<MatchingUI>() : nullptr) {

@@ -12,7 +12,8 @@ class InputField;
 }  // namespace engine
 
 // The new player's profile: a nickname and a head picture, then straight into matching for the
-// tutorial room. Changes are sent without waiting for the reply and shown at once.
+// tutorial room. Changes are sent without waiting for the reply and shown at once. The side menu
+// opens the same panel to change name and head later: then its button only saves and closes.
 class InputUserInfo : public LayerBase {
  public:
   static constexpr int kTutorialRoomId = 1;
@@ -29,6 +30,11 @@ class InputUserInfo : public LayerBase {
   void Init() override;
 
   void OpenUI() override;
+  // From the side menu: the same choices, saved without a match.
+  void OpenToEdit();
+  bool Editing() const { return editing_; }
+  // Closes; a new player who leaves it is welcomed by the home screen's guide again.
+  bool OnBackKey() override;
   void RandomUserHead();
   void NextToStartGame();
   void TurnToAccountLoginInUI();
@@ -40,6 +46,10 @@ class InputUserInfo : public LayerBase {
  private:
   void ResolveReferences();
   void ShowHead(int index);
+  void ShowMode(bool editing);
+  // Sends and shows a changed name and head; the trimmed name (empty: unchanged).
+  std::string ApplyChanges();
+  bool editing_ = false;
 };
 
 }  // namespace bd

@@ -2,6 +2,7 @@
 
 #include "account/AccountLinks.h"
 #include "account/AccountUI.h"
+#include "account/InputUserInfo.h"
 #include "competition/GameLobbyUI.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
@@ -72,6 +73,12 @@ void LobbyMenuUI::OpenUI() {
   LayerBase::OpenUI();
 }
 
+bool LobbyMenuUI::OnBackKey() {
+  if (currentPage() > kMenu) OpenSubLayer(kMenu);
+  else CloseUI();
+  return true;
+}
+
 void LobbyMenuUI::OpenSubLayer(int sub) {
   for (engine::GameObject* page : subLayers)
     if (page) page->SetActive(false);
@@ -105,6 +112,11 @@ void LobbyMenuUI::OnSignIn() {
 void LobbyMenuUI::OnWithdrawClick() {
   CloseUI();
   if (MoneyWithdrawUI* withdraw = Panel<MoneyWithdrawUI>()) withdraw->OpenUI();
+}
+
+void LobbyMenuUI::OnEditProfile() {
+  CloseUI();
+  if (InputUserInfo* profile = Panel<InputUserInfo>()) profile->OpenToEdit();
 }
 
 void LobbyMenuUI::OnContactUs() {

@@ -32,12 +32,16 @@ class LobbyMenuUI : public LayerBase {
   void Init() override;
 
   void OpenUI() override;
+  // From a sub-page back to the menu; from the menu, closed.
+  bool OnBackKey() override;
   void OpenSubLayer(int sub);
   void OnOpenAccountLayer();
   void OnAudio(bool on);
   void OnSaveAccount();
   void OnSignIn();
   void OnWithdrawClick();
+  // Closes the menu and opens the name and head entry to change them.
+  void OnEditProfile();
   void OnContactUs();
   void OnServiceClick();
   void OnPrivacyClick();

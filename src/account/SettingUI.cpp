@@ -7,6 +7,7 @@
 #include "game/GameData.h"
 #include "persistence/PlayerInfo.h"
 #include "ui/SoundManager.h"
+#include "ui/UIManager.h"
 
 namespace bd {
 
@@ -23,6 +24,18 @@ void SettingUI::OnDestroy() {
 }
 
 void SettingUI::Start() {
+  // Shown over the panels, this view is what the back key closes first.
+  if (UIManager* ui = UIManager::Instance) {
+    auto self = handle<SettingUI>();
+    ui->RegisterBackHandler(
+        [self] {
+          SettingUI* view = self.get();
+          if (!view || !view->IsShown()) return false;
+          view->hideUI();
+          return true;
+        },
+        this);
+  }
   if (soundToggle) soundToggle->onValueChanged.RemoveAllListeners();
   if (vibrationToggle) vibrationToggle->onValueChanged.RemoveAllListeners();
   updateUI();
@@ -54,6 +67,8 @@ void SettingUI::showUI() {
   updateUI();
   if (UIParent) UIParent->SetActive(true);
 }
+
+bool SettingUI::IsShown() const { return UIParent && UIParent->activeSelf(); }
 
 void SettingUI::hideUI() {
   if (UIParent) UIParent->SetActive(false);

@@ -30,6 +30,7 @@ class SettingUI : public engine::Component {
   void showUI();
   // Hides UIParent again (its close button).
   void hideUI();
+  bool IsShown() const;
   void serviceClick();
   void safeClick();
   void contactClick();

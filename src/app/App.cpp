@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -28,6 +29,8 @@
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/SdlAudioBackend.h"
+#include "app/ProgressLines.h"
+#include "app/ScreenshotSeries.h"
 #include "game/GameReplay.h"
 #include "game/InputLog.h"
 #include "game/KnifeBot.h"
@@ -44,6 +47,15 @@
 namespace bd {
 
 using namespace engine;
+
+namespace {
+// One line of the run's terminal output (progress lines or JSON lines) on standard output.
+void PrintLine(const std::string& line) {
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+}  // namespace
 
 App::App(AppOptions options) : opts_(std::move(options)) {}
 
@@ -63,7 +75,10 @@ bool App::Init() {
     std::cerr << "bladeduel: cannot use data folder " << dir << "\n";
     return false;
   }
-  Log::OpenFile(DataDir::File("log.txt"));
+  // The full log goes to log.txt; the terminal shows it only when asked.
+  Log::SetEcho(opts_.verbose);
+  const std::string logPath = DataDir::File("log.txt");
+  if (!Log::OpenFile(logPath)) std::cerr << "bladeduel: cannot write the log " << logPath << "\n";
   if (!opts_.assetsDir.empty()) Resources::SetRoot(opts_.assetsDir);
   try {
     prefs_ = std::make_unique<PreferenceStore>(DataDir::File("prefs.db"));
@@ -78,18 +93,19 @@ bool App::Init() {
   const std::string udid = DeviceId::Get();
   GameTool::SetUDIDSource([udid] { return udid; });
 
-  if (opts_.json) {
-    eventsSubscription_ = AppEvents::Subscribe([](const nlohmann::ordered_json& e) {
-      std::string line = e.dump();
-      std::fwrite(line.data(), 1, line.size(), stdout);
-      std::fputc('\n', stdout);
-      std::fflush(stdout);
-    });
-  }
+  eventsSubscription_ = AppEvents::Subscribe([json = opts_.json](const nlohmann::ordered_json& e) {
+    std::optional<std::string> line = json ? std::optional<std::string>(e.dump()) : ProgressLines::For(e);
+    if (line) PrintLine(*line);
+  });
+  if (!opts_.json) PrintLine("Bladeduel: data in " + dir + ", full log in " + logPath);
   if (!ConnectServers()) return false;
   engine_ = std::make_unique<Engine>();
   frontEnd_ = MakeFrontEnd();
   if (!frontEnd_) return false;
+  if (!opts_.shotsDir.empty()) {
+    shots_ = std::make_shared<ScreenshotSeries>(opts_.shotsDir, *frontEnd_);
+    engine_->AddSystem(shots_);
+  }
   engine_->AddSystem(std::make_shared<EventSystem>());
   engine_->Scenes().OnSceneLoaded([](const std::string& name) { AppEvents::Emit("scene", {{"name", name}}); });
   // The last scene's textures go once the new one has drawn, not when they age out.
@@ -126,6 +142,8 @@ bool App::Init() {
     bot.room = opts_.room;
     // A longer pause between presses (game seconds) lets screenshots catch every screen.
     if (const char* pause = std::getenv("BLADEDUEL_BOT_PAUSE")) bot.pressPause = std::max(0.1f, std::strtof(pause, nullptr));
+    bot.tour = opts_.botTour;
+    if (shots_) bot.beforePress = [shots = shots_](const std::string& what) { shots->Take(what); };
     CompetitionBot::Install(*engine_, bot);
   }
   return engine_->Scenes().LoadScene(opts_.scene);
@@ -152,6 +170,7 @@ bool App::ConnectServers() {
     api = server_->ApiBaseUrl();
     if (analytics.empty()) analytics = server_->AnalyticsBaseUrl();
     GameLog::Log(">>>>> embedded server at " + api);
+    if (!opts_.json) PrintLine("Game server (embedded): " + api);
   }
   ConstantsTool::SetServerURL(api);
   if (!analytics.empty()) ConstantsTool::SetGeneralBaseUrl(analytics);
@@ -167,7 +186,7 @@ std::unique_ptr<FrontEnd> App::MakeFrontEnd() {
     if (!window) std::cerr << "bladeduel: cannot open a window (" << error << "); run with --headless\n";
     return window;
   }
-  if (!opts_.screenshot.empty()) {
+  if (!opts_.screenshot.empty() || !opts_.shotsDir.empty()) {
     auto offscreen = SdlOffscreenFrontEnd::Create(opts_.width, opts_.height, &error);
     if (!offscreen) std::cerr << "bladeduel: cannot draw offscreen for the screenshot (" << error << ")\n";
     return offscreen;
@@ -182,7 +201,7 @@ void App::Loop() {
   bool practice = opts_.scene == "GameScene";
   bool paced = frontEnd_->Interactive() || opts_.paced || !practice;
   // Headless without a screenshot nobody sees a frame, so none is built.
-  bool draws = frontEnd_->Interactive() || !opts_.screenshot.empty();
+  bool draws = frontEnd_->Interactive() || !opts_.screenshot.empty() || !opts_.shotsDir.empty();
   // The game advances in whole steps of game time in every mode; a faster clock (--time-scale)
   // only runs more steps per real second, and network time-outs stay real.
   StepClock steps(opts_.timeScale, step);

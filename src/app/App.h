@@ -13,6 +13,8 @@ class GameServer;
 
 namespace bd {
 
+class ScreenshotSeries;
+
 // The client process: data folder, stores, engine, scenes and the frame loop.
 class App {
  public:
@@ -34,6 +36,7 @@ class App {
   std::unique_ptr<engine::Engine> engine_;
   std::unique_ptr<engine::FrontEnd> frontEnd_;
   std::unique_ptr<server::GameServer> server_;
+  std::shared_ptr<ScreenshotSeries> shots_;
   int eventsSubscription_ = 0;
 };
 

@@ -9,7 +9,8 @@ ParseResult ParseAppOptions(int argc, char** argv) {
   AppOptions o;
   CLI::App cli{"Bladeduel: a knife-throwing skill game with head-to-head matches"};
   cli.add_flag("--headless", o.headless, "Run without a window (fixed 1/60 s frames)");
-  cli.add_flag("--json", o.json, "Print one JSON object a line for each milestone");
+  cli.add_flag("--json", o.json, "Print one JSON object a line for each milestone (default: short progress lines)");
+  cli.add_flag("--verbose", o.verbose, "Echo the full log (always written to log.txt) to standard error");
   cli.add_flag("--bot", o.bot, "Let the built-in player tap and press buttons");
   cli.add_flag("--mute", o.mute, "No audio device");
   cli.add_option("--frames", o.frames, "Stop after N frames")->check(CLI::Range(0, 1000000000));
@@ -32,6 +33,8 @@ ParseResult ParseAppOptions(int argc, char** argv) {
   cli.add_option("--analytics", o.analytics, "Analytics back-end base address");
   cli.add_option("--location", o.location, "Country the desktop location service reports, or none");
   cli.add_option("--screenshot", o.screenshot, "Write the last frame to this PNG file");
+  cli.add_option("--shots", o.shotsDir, "Write a numbered PNG into DIR before each bot press and of every game");
+  cli.add_flag("--bot-tour", o.botTour, "Bot: after the matches, change name and head in the menu and open the settings");
   cli.add_option("--width", o.width, "Window width in pixels")->check(CLI::Range(90, 8192));
   cli.add_option("--height", o.height, "Window height in pixels")->check(CLI::Range(160, 8192));
   cli.add_flag("--paced", o.paced, "Headless: pace frames to real time");

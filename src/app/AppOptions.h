@@ -32,6 +32,9 @@ struct AppOptions {
   int width = 540, height = 960;
   bool paced = false;     // headless: pace frames to real time
   std::string replay;     // replay the game of this file and print its result as JSON
+  bool verbose = false;   // echo the log to standard error as well as log.txt
+  std::string shotsDir;   // a PNG before each bot press and of every game
+  bool botTour = false;   // bot: after the matches, name and head from the menu, then the settings
 };
 
 // Parses argv. Returns the options, or an exit status (0 after --help, 2 for bad input) with

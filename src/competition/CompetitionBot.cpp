@@ -2,11 +2,14 @@
 
 #include <string>
 
+#include "account/InputUserInfo.h"
+#include "account/LobbyMenuUI.h"
 #include "competition/ArenaRoomItemUI.h"
 #include "competition/BalanceNotEnoughUI.h"
 #include "competition/GameCompleteUI.h"
 #include "competition/GameGuideUI.h"
 #include "competition/LoginBonusUI.h"
+#include "competition/MainMenu.h"
 #include "competition/GameLobbyUI.h"
 #include "competition/MatchingUI.h"
 #include "competition/SettlementUI.h"
@@ -18,6 +21,7 @@
 #include "engine/platform/AppEvents.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/InputField.h"
 #include "engine/ui/Toggle.h"
 #include "net/APIManager.h"
 #include "persistence/PlayerInfo.h"
@@ -89,9 +93,11 @@ std::shared_ptr<CompetitionBot> CompetitionBot::Install(Engine& engine, Settings
   return bot;
 }
 
-bool CompetitionBot::Press(Button* button, const char* what) {
-  if (!button || !button->Click()) return false;
-  GameLog::Log(std::string(">>>>>bot pressed ") + what);
+bool CompetitionBot::Press(Button* button, const std::string& what) {
+  if (!button || !button->IsInteractable()) return false;
+  if (settings_.beforePress) settings_.beforePress(what);
+  if (!button->Click()) return false;
+  GameLog::Log(">>>>>bot pressed " + what);
   nextActionAt_ = Time::time() + settings_.pressPause;
   return true;
 }
@@ -156,12 +162,58 @@ void CompetitionBot::PreUpdate(Scene& scene) {
     return;
   }
   if (auto* matching = ui->GetSubPanel<MatchingUI>(); Shown(matching)) return;
+  if (auto* profile = ui->GetSubPanel<InputUserInfo>(); Shown(profile)) {
+    ActOnProfile(*profile);
+    return;
+  }
+  if (auto* menu = ui->GetSubPanel<LobbyMenuUI>(); Shown(menu)) {
+    // Only the tour opens the menu: settings page, then back and closed.
+    if (menu->currentPage() == LobbyMenuUI::kSetting) Press(ChildButton(menu, "obj_setting/btn_back"), "back (settings)");
+    else if (tourStep_ == 1) Press(ChildButton(menu, "obj_Menu/profile_btn"), "name and face (menu)");
+    else if (tourStep_ == 2 && Press(ChildButton(menu, "obj_Menu/setting_btn"), "settings (menu)")) tourStep_ = 3;
+    else Press(ChildButton(menu, "obj_Menu/btn_close"), "close (menu)");
+    return;
+  }
   if (auto* lobby = ui->GetSubPanel<GameLobbyUI>(); Shown(lobby)) {
     ActOnLobby(*lobby);
     return;
   }
-  // The home screen: start.
-  if (scene.name() == "HomeScene") Press(FindButton(scene, "btn_play"), "play");
+  if (scene.name() != "HomeScene") return;
+  // The home screen: a new player's guide first (a bot sent to a given room skips it), then start.
+  MainMenu* home = scene.FindObjectOfType<MainMenu>();
+  if (!settings_.room && home && home->guideCanvas && home->guideCanvas->activeInHierarchy()) {
+    Press(FindButton(scene, "btn_guide"), "start the guide");
+    return;
+  }
+  Press(FindButton(scene, "btn_play"), "play");
+}
+
+void CompetitionBot::ActOnProfile(InputUserInfo& profile) {
+  if (!newFaceDrawn_) {
+    if (Press(ChildButton(&profile, "random_head_btn"), "new face")) newFaceDrawn_ = true;
+    return;
+  }
+  if (!nameTyped_ && profile.input_user_name && !profile.Editing()) {
+    // Typed a frame before the press, so the press's screen shows the name.
+    const int id = APIManager::Instance ? APIManager::Instance->PlayerData().PlayerID() : 0;
+    profile.input_user_name->SetText("Rookie " + std::to_string(id));
+    nameTyped_ = true;
+    nextActionAt_ = Time::time() + settings_.pressPause;
+    return;
+  }
+  if (Press(ChildButton(&profile, "start_btn"), profile.Editing() ? "save (profile)" : "play (profile)")) {
+    newFaceDrawn_ = false;
+    nameTyped_ = false;
+    if (profile.Editing()) tourStep_ = 2;
+  }
+}
+
+bool CompetitionBot::Tour(GameLobbyUI& lobby) {
+  if (!settings_.tour || tourStep_ >= 3) return false;
+  if (tourStep_ == 0) tourStep_ = 1;
+  // The menu comes back at step 1 (name and face) and step 2 (settings).
+  Press(ChildButton(&lobby, "btn_setting"), "menu (lobby)");
+  return true;
 }
 
 bool CompetitionBot::ActOnLobby(GameLobbyUI& lobby) {
@@ -201,7 +253,9 @@ bool CompetitionBot::ActOnLobby(GameLobbyUI& lobby) {
   bool claimsIn = true;
   for (int id : decided_)
     if (!claimed_.count(id)) claimsIn = false;
-  if (claimsIn || now - doneAt_ > settings_.claimWaitSeconds) Finish(0, "matches played");
+  if (!claimsIn && now - doneAt_ <= settings_.claimWaitSeconds) return false;
+  if (Tour(lobby)) return true;
+  Finish(0, "matches played");
   return false;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
+#include <functional>
 #include <memory>
+#include <string>
 #include <optional>
 #include <set>
 
@@ -15,12 +17,16 @@ namespace bd {
 
 class LayerBase;
 class GameLobbyUI;
+class InputUserInfo;
 
 // A built-in player of the whole competition: it presses start on the home screen, takes a room
 // it can afford (or the one it was told), waits through matching, lets the knife bot play,
 // submits the result, goes on from the settlement, and repeats for the wanted number of matches.
-// It only ever presses the buttons a person would press. A match that settles as waiting is
-// followed up through the lobby's records page until it is decided, then the app quits.
+// It only ever presses the buttons a person would press (and types a name where a person would).
+// A new player goes through the guide first: the welcome, a name and head, the tutorial room
+// (unless a room was given). A match that settles as waiting is followed up through the lobby's
+// records page until it is decided, then the app quits; with `tour` it first changes name and
+// head from the side menu and opens the menu's settings.
 class CompetitionBot : public engine::EngineSystem {
  public:
   struct Settings {
@@ -33,6 +39,10 @@ class CompetitionBot : public engine::EngineSystem {
     float waitingGiveUpSeconds = 180.0f;
     // How long the last claim's reply is waited for before quitting, in real seconds.
     float claimWaitSeconds = 15.0f;
+    // After the matches: the side menu's name and head entry, then its settings page.
+    bool tour = false;
+    // Called with what is about to be pressed, before the press (screenshots).
+    std::function<void(const std::string&)> beforePress;
   };
 
   explicit CompetitionBot(Settings settings);
@@ -46,8 +56,11 @@ class CompetitionBot : public engine::EngineSystem {
   int pendingCount() const { return static_cast<int>(pending_.size()); }
 
  private:
-  bool Press(engine::Button* button, const char* what);
+  bool Press(engine::Button* button, const std::string& what);
   bool ActOnLobby(GameLobbyUI& lobby);
+  void ActOnProfile(InputUserInfo& profile);
+  // One step of the closing tour; false once it is over.
+  bool Tour(GameLobbyUI& lobby);
   bool EnterRoom(GameLobbyUI& lobby);
   void Finish(int code, const char* reason);
 
@@ -63,6 +76,9 @@ class CompetitionBot : public engine::EngineSystem {
   double pendingSince_ = -1;
   double doneAt_ = -1;
   bool finished_ = false;
+  bool newFaceDrawn_ = false;  // on the profile panel now showing
+  bool nameTyped_ = false;
+  int tourStep_ = 0;
 };
 
 }  // namespace bd

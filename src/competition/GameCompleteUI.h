@@ -42,6 +42,8 @@ class GameCompleteUI : public LayerBase {
   void Init() override;
   void OpenUI() override;
   void CloseUI() override;
+  // The score still has to go in: only the submit button leaves this panel.
+  bool OnBackKey() override { return true; }
 
   void OnSubmitScore();
   // One look at the stored match while the waiting panel is open.

@@ -406,6 +406,17 @@ void GameLobbyUI::OnMatchGame(int roomId) {
   TrackerManager::MatchingEnter(roomId);
 }
 
+bool GameLobbyUI::OnBackKey() {
+  if (!IsGameSceneActive()) {
+    CloseUI();
+    return true;
+  }
+  // Over the game scene the lobby is all there is: the home screen is the way back.
+  CloseUI();
+  if (Engine::Exists()) Engine::Get().Scenes().LoadScene("HomeScene");
+  return true;
+}
+
 void GameLobbyUI::OnLoadGame() {
   // Closed first: a scene load outside a frame replaces this panel's scene at once.
   CloseUI();

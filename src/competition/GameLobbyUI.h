@@ -75,6 +75,8 @@ class GameLobbyUI : public LayerBase, public NotificationHandlers<GameLobbyUI> {
   // matches (the home screen's start button), every return path passes false.
   void OpenUI(bool IsContinueGame);
   void OpenUI() override { OpenUI(false); }
+  // Back to the home screen: closes the lobby there, loads the home scene from the game scene.
+  bool OnBackKey() override;
 
   void SelectMatchPage();
   void SelectShop();

@@ -4,9 +4,11 @@
 #include "competition/TopPanelUI.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
+#include "engine/platform/AppEvents.h"
 #include "engine/tween/Tweens.h"
 #include "engine/ui/CanvasGroup.h"
 #include "game/GameData.h"
+#include "net/APIManager.h"
 #include "sdk/TrackerManager.h"
 #include "ui/SoundManager.h"
 #include "ui/UIManager.h"
@@ -37,6 +39,17 @@ void MainMenu::Awake() {
 void MainMenu::Start() {
   if (TopPanelUI* top = Panel<TopPanelUI>()) top->OpenUI();
   if (SoundManager::instance) SoundManager::instance->CheckOutBgm(false);
+  ShowGuideIfDue();
+}
+
+void MainMenu::ShowGuideIfDue() {
+  // The log-in reply's guide flag: a new player is led to the name entry and the tutorial room
+  // before the lobby. The flag goes off once the tutorial's result is in.
+  APIManager* api = APIManager::Instance;
+  if (!guideCanvas || !api || !api->PlayerData().LoginData() || !api->PlayerData().IsNewPlayerGuide()) return;
+  guideCanvas->SetActive(true);
+  TriggerGuideHand();
+  AppEvents::Emit("guide", {{"step", "welcome"}});
 }
 
 void MainMenu::OnPlayClick(int /*reducePower*/) {
@@ -50,6 +63,7 @@ void MainMenu::OnPlayClick(int /*reducePower*/) {
 
 void MainMenu::OnGuideClick() {
   if (guideCanvas) guideCanvas->SetActive(false);
+  AppEvents::Emit("guide", {{"step", "profile"}});
   if (openInputUserInfo) openInputUserInfo();
   else GameLog::Error(">>>>>home: no name entry screen in this build");
 }

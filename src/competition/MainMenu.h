@@ -51,6 +51,8 @@ class MainMenu : public engine::Component {
   void OnGiftClick();
   void HideGiftParticle();
   void TriggerGuideHand();
+  // Shows the guide canvas when the player data says the new-player guide is due.
+  void ShowGuideIfDue();
 };
 
 }  // namespace bd

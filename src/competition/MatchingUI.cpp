@@ -308,6 +308,11 @@ void MatchingUI::SendEnterGameEvent() {
   if (NetworkManager* analytics = NetworkManager::EnsureInstance()) analytics->SendGameEvent(e.dump());
 }
 
+bool MatchingUI::OnBackKey() {
+  if (btn_back && btn_back->gameObject()->activeInHierarchy()) btn_back->Click();
+  return true;
+}
+
 void MatchingUI::ExitMatching() {
   CloseUI();
   if (State() == GameState::MatchBegin || State() == GameState::MatchEnd) {

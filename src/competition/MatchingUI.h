@@ -62,6 +62,8 @@ class MatchingUI : public LayerBase, public NotificationHandlers<MatchingUI> {
   void OpenUI(int roomId);
   // Stops both repeating steps, then closes.
   void CloseUI() override;
+  // What the back button does while it is offered; nothing once the match is under way.
+  bool OnBackKey() override;
 
   void ExitMatching();
   void OnStartNow();

@@ -47,6 +47,8 @@ class SettlementUI : public LayerBase {
   void OpenUI(SettlementType type, std::shared_ptr<MatchInfo> data);
   // Closes and opens the lobby.
   void CloseUI() override;
+  // Closing would skip the way back to the lobby: only the next button leaves this panel.
+  bool OnBackKey() override { return true; }
   void OnNext();
 
   void InitUI(SettlementType type);

@@ -30,6 +30,15 @@ void TopPanelUI::Init() {
   ResolveReferences();
   LayerBase::Init();
   RefreshCurrency();
+  // A name or head changed from the menu shows at once (the balances follow openings only).
+  if (UIManager* ui = UIManager::Instance) {
+    auto self = handle<TopPanelUI>();
+    auto refresh = [self] {
+      if (TopPanelUI* p = self.get()) p->RefreshUserInfo();
+    };
+    ui->RegisterNickRefresh(refresh, this);
+    ui->RegisterHeadRefresh(refresh, this);
+  }
 }
 
 void TopPanelUI::OpenUI() {

@@ -26,6 +26,8 @@ class TopPanelUI : public LayerBase {
   void Init() override;
   void OpenUI() override;
   void CloseUI() override;
+  // The top bar is no dialog: the back key goes past it.
+  bool OnBackKey() override { return false; }
 
   void RefreshCurrency();
   void RefreshUserInfo();

@@ -362,6 +362,13 @@ void APIManager::ShowConnectionLost() {
   if (hooks().connectionLost) hooks().connectionLost();
 }
 
+void APIManager::AddStartupFailure(APIRequest& request) {
+  request.AddFailedHandler([this](int64_t code, const std::string&) {
+    GameLog::Alert(">>>>>server refused a start-up step, code " + std::to_string(code));
+    NotificationExtansion::PostNotification(this, NotificationExtansion::MSGT_RequestErrorInfo, std::any(code));
+  });
+}
+
 void APIManager::Post(const std::string& name) { NotificationExtansion::PostNotification(this, name); }
 
 void APIManager::Post(const std::string& name, const std::string& payload) {
@@ -377,6 +384,7 @@ void APIManager::UpgradeCheck() {
     if (hooks().parseUpgradeData) hooks().parseUpgradeData(data);
     Post(NotificationExtansion::MSGT_UpgradeCheckEnd);
   });
+  AddStartupFailure(*r);
   r->SetUseAuth(false);
   r->Send(10);
   Post(NotificationExtansion::MSGT_UpgradeCheckBegin, "Checking version...");
@@ -397,6 +405,7 @@ APIManager::RequestPtr APIManager::SendGuestLogin() {
   if (bNeedUpgrade) r->AddParam("upgrade_info", upgradeInfo.dump());
   AddLoginParams(*r);
   r->AddSuccessedHandler([this](const Json& data) { LoginSuccessful(data); });
+  AddStartupFailure(*r);
   r->SetUseAuth(false);
   r->Send(10);
   Post(NotificationExtansion::MSGT_LoginBegin, "Login...");
@@ -410,6 +419,7 @@ APIManager::RequestPtr APIManager::UserAccountLogin() {
   r->AddParam("password", PlayerInfo::PlayerPassword());
   AddLoginParams(*r);
   r->AddSuccessedHandler([this](const Json& data) { LoginSuccessful(data); });
+  AddStartupFailure(*r);
   r->SetUseAuth(false);
   r->Send(10);
   Post(NotificationExtansion::MSGT_LoginBegin, "Login...");
@@ -422,6 +432,7 @@ void APIManager::UserAutoLogin() {
   r->AddParam("email", PlayerInfo::PlayerUserName());
   r->AddParam("password", PlayerInfo::PlayerPassword());
   r->AddSuccessedHandler([this](const Json& data) { LoginSuccessful(data); });
+  AddStartupFailure(*r);
   r->SetRetryTime(0);
   r->Send(10);
   Post(NotificationExtansion::MSGT_LoginBegin, "Login...");
@@ -453,6 +464,7 @@ void APIManager::GetConfigs() {
     Post(NotificationExtansion::MSGT_ConfigDataEnd);
     if (hooks().trackStartGame) hooks().trackStartGame();
   });
+  AddStartupFailure(*r);
   r->Send(5);
   Post(NotificationExtansion::MSGT_ConfigDataBegin, "Geting configdata...");
 }

@@ -173,6 +173,9 @@ class APIManager : public Singleton<APIManager> {
   std::weak_ptr<APIRequest> gameBeginInFlight_;
   void OnRequestComplete(const std::string& path, int64_t status, const std::string& content, APIRequest& request);
   void ShowConnectionLost();
+  // A start-up step (version check, login, configuration) the server refused with a result code:
+  // "RequestErrorInfo" is posted with the code, so the start-up can tell the player and retry.
+  void AddStartupFailure(APIRequest& request);
   void ApplyBalance(const Json& balance);
   void OnDepositStatus(const Json& data);
   void SetMatchFromData(const Json& data);

@@ -163,6 +163,12 @@ std::string ConstantsTool::OfferwallAppKey() { return S().isTest ? S().offerwall
 const std::string& ConstantsTool::GeneralAppKey() { return S().generalAppKey; }
 const std::string& ConstantsTool::GeneralSecretKey() { return S().generalSecretKey; }
 const std::string& ConstantsTool::SupportEmail() { return S().supportEmail; }
-const std::string& ConstantsTool::PagesHost() { return S().pagesHost; }
+std::string ConstantsTool::PagesHost() {
+  if (!S().pagesHost.empty()) return S().pagesHost;
+  const std::string server = ServerURL();
+  const size_t scheme = server.find("://");
+  if (scheme == std::string::npos) return {};
+  return server.substr(0, server.find('/', scheme + 3));
+}
 
 }  // namespace bd

@@ -50,8 +50,9 @@ class ConstantsTool {
   static const std::string& GeneralAppKey();
   static const std::string& GeneralSecretKey();
   static const std::string& SupportEmail();
-  // Host of the terms-of-service and privacy pages ("/tos.html", "/pp.html").
-  static const std::string& PagesHost();
+  // Host of the terms-of-service and privacy pages ("/tos.html", "/pp.html"): the pages_host
+  // setting, or when it is empty the game server in use (scheme, host and port of ServerURL).
+  static std::string PagesHost();
 };
 
 }  // namespace bd

@@ -10,12 +10,14 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/UIFactory.h"
 #include "ui/ConnectionLostUI.h"
+#include "ui/ExitConfirmUI.h"
 #include "ui/MessageBoxUI.h"
 #include "ui/Toast.h"
 #include "ui/UIManager.h"
 #include "ui/PanelKit.h"
 #include "ui/WaitingMsgBoxUI.h"
 #include "ui/WaitingUI.h"
+#include "wallet/ScreenKit.h"
 
 namespace bd {
 
@@ -126,6 +128,27 @@ void CommonPanelBuilder::GenericPanels(Transform* panels) {
   WaitingMsgBox(panels);
   MessageBox(panels);
   ConnectionLost(panels);
+  ExitConfirm(panels);
+}
+
+ExitConfirmUI* CommonPanelBuilder::ExitConfirm(Transform* panels) {
+  auto* panel = PanelKit::NewPanel<ExitConfirmUI>(panels, "ExitConfirmUI", LayerType::mutipleTop, CloseType::normal);
+  Transform* t = panel->transform();
+  PanelKit::Backdrop(t);
+  PanelKit::Panel(t, "bg", {0, 0}, kDialogSize);
+  PanelKit::Title(t, "txt_title", "Leave Bladeduel?", {0, 200}, {800, 80});
+  PanelKit::Body(t, "txt_content", "A match you have begun still counts when you come back.", {0, 60}, {760, 120});
+  constexpr Vec2 kHalfButton{360, PanelKit::Style::kButtonHeight};
+  Button* quit = ScreenKit::SecondaryButton(t, "btn_quit", "QUIT", {-200, -190}, kHalfButton);
+  Button* stay = PanelKit::PrimaryButton(t, "btn_stay", "STAY", {200, -190}, kHalfButton);
+  auto self = panel->handle<ExitConfirmUI>();
+  PanelKit::OnClick(quit, [self] {
+    if (ExitConfirmUI* p = self.get()) p->OnQuit();
+  });
+  PanelKit::OnClick(stay, [self] {
+    if (ExitConfirmUI* p = self.get()) p->OnStay();
+  });
+  return panel;
 }
 
 Toast* CommonPanelBuilder::ToastBubble(Transform* canvas) {

@@ -10,6 +10,7 @@ class Transform;
 }  // namespace engine
 
 class ConnectionLostUI;
+class ExitConfirmUI;
 class MessageBoxUI;
 class Toast;
 class UIManager;
@@ -36,7 +37,9 @@ class CommonPanelBuilder {
   static WaitingUI* Waiting(engine::Transform* panels);
   static WaitingMsgBoxUI* WaitingMsgBox(engine::Transform* panels);
   static ConnectionLostUI* ConnectionLost(engine::Transform* panels);
-  // The four generic panels in their drawing order.
+  // The back key's question when nothing is left to close: quit or stay.
+  static ExitConfirmUI* ExitConfirm(engine::Transform* panels);
+  // The generic panels in their drawing order, the quit question last.
   static void GenericPanels(engine::Transform* panels);
   // The toast bubble over everything else of the canvas.
   static Toast* ToastBubble(engine::Transform* canvas);

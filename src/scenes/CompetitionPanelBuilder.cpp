@@ -320,12 +320,24 @@ MainMenu* CompetitionPanelBuilder::HomeScreen(Transform* panels) {
   Label(t, "txt_hint", "Beat a real rival on the same wheels", {0, -580}, {1000, 50}, Style::kBody, false,
         Style::kTextSecondary);
 
+  // The new player's welcome over the home screen: its button leads to the name and head entry
+  // and from there into the tutorial room.
   GameObject* guide = PanelKit::NewStretched(t, "GuideCanvas");
-  GameObject* hand = PanelKit::NewCentered(guide->transform(), "guideHand", {120, -520}, {120, 120});
+  Transform* g = guide->transform();
+  PanelKit::Backdrop(g);
+  PanelKit::Panel(g, "bg", {0, -120}, {900, 820});
+  Icon(g, "icon", PictureKit::Icon::Star, {0, 170}, 130, Style::kGold);
+  Label(g, "txt_title", "WELCOME!", {0, 50}, {800, 90}, Style::kTitle, true);
+  PanelKit::Body(g, "txt_body", "Make your player, then learn the wheel in a free tutorial match against a rival.",
+                 {0, -90}, {780, 130})->SetAlignment(TextAnchor::MiddleCenter);
+  Button* start = Primary(g, "btn_guide", "LET'S GO", {0, -330}, {640, 150});
+  GameObject* hand = PanelKit::NewCentered(g, "guideHand", {250, -420}, {110, 110});
   hand->AddComponent<Image>([](Image& img) {
     img.SetSprite(PictureKit::Circle(128, Style::kText));
+    img.SetColor(Color(1, 1, 1, 0.85f));
     img.SetRaycastTarget(false);
   });
+  hand->SetActive(false);
 
   // Settings, under the top bar on the right.
   Button* settings = IconButton(t, "btn_setting", PictureKit::Icon::Gear, {440, kTop - 300}, 104);
@@ -337,6 +349,9 @@ MainMenu* CompetitionPanelBuilder::HomeScreen(Transform* panels) {
   auto self = menu->handle<MainMenu>();
   play->onClick.AddListener([self] {
     if (MainMenu* m = self.get()) m->OnPlayClick(0);
+  });
+  PanelKit::OnClick(start, [self] {
+    if (MainMenu* m = self.get()) m->OnGuideClick();
   });
   settings->onClick.AddListener([self] {
     if (MainMenu* m = self.get()) m->OpenSettingUI();

@@ -101,6 +101,7 @@ void LoadingSceneBuilder::Build(Scene& scene) {
   ui.panels->SetAsLastSibling();
   CommonPanelBuilder::MessageBox(ui.panels);
   CommonPanelBuilder::ConnectionLost(ui.panels);
+  CommonPanelBuilder::ExitConfirm(ui.panels);
 
   GameObject* overlay = PanelKit::NewStretched(canvas, "LoadingLayer");
   Image* veil = PanelKit::Backdrop(overlay->transform(), "bgImage");

@@ -1,11 +1,16 @@
 #include "startup/LoadManager.h"
 
 #include <algorithm>
+#include <any>
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/platform/AppEvents.h"
 #include "engine/ui/Image.h"
 #include "net/APIManager.h"
+#include "startup/StartupProblem.h"
+#include "ui/ConnectionLostUI.h"
+#include "ui/UIManager.h"
 #include "ui/NotificationExtansion.h"
 #include "util/GameLog.h"
 
@@ -18,6 +23,7 @@ const LoadManager::Table& LoadManager::NotificationTable() {
       {NotificationExtansion::MSGT_UpgradeCheckEnd, &LoadManager::UpgradeCheckEnd},
       {NotificationExtansion::MSGT_LoginEnd, &LoadManager::LoginEnd},
       {NotificationExtansion::MSGT_ConfigDataEnd, &LoadManager::ConfigDataEnd},
+      {NotificationExtansion::MSGT_RequestErrorInfo, &LoadManager::RequestErrorInfo},
   };
   return table;
 }
@@ -25,7 +31,8 @@ const LoadManager::Table& LoadManager::NotificationTable() {
 void LoadManager::Awake() {
   NotificationExtansion::AddObserver(this, {NotificationExtansion::MSGT_UpgradeCheckEnd,
                                             NotificationExtansion::MSGT_LoginEnd,
-                                            NotificationExtansion::MSGT_ConfigDataEnd});
+                                            NotificationExtansion::MSGT_ConfigDataEnd,
+                                            NotificationExtansion::MSGT_RequestErrorInfo});
 }
 
 void LoadManager::Start() {
@@ -43,6 +50,22 @@ void LoadManager::RequestLogin() {
 void LoadManager::UpgradeCheckEnd() { SetFillCount(30); }
 void LoadManager::LoginEnd() { SetFillCount(30); }
 void LoadManager::ConfigDataEnd() { SetFillCount(40); }
+
+void LoadManager::RequestErrorInfo(const Notification& n) {
+  const int64_t* code = std::any_cast<int64_t>(&n.data);
+  if (!code) return;
+  AppEvents::Emit("startup_failed", {{"code", *code}});
+  UIManager* ui = UIManager::Instance;
+  ConnectionLostUI* panel = ui ? ui->GetSubPanel<ConnectionLostUI>() : nullptr;
+  if (!panel) {
+    GameLog::Error(">>>>> start-up refused (code " + std::to_string(*code) + ") and no panel to say so");
+    return;
+  }
+  // A lost connection has said what there is to say already.
+  if (panel->IsOpen) return;
+  const StartupProblem problem = StartupProblem::ForCode(*code);
+  panel->OpenWithMessage(problem.title, problem.content);
+}
 
 void LoadManager::SetFillCount(int offset) {
   FillCount = std::clamp(FillCount + offset, 0, 100);

@@ -16,7 +16,8 @@ class Image;
 // The start-up controller of "LoadingScene": asks for the version check and follows the chain
 // (version check, login, configuration) only through the bus, where each end is worth 30, 30 and
 // 40 points of the loading bar. The bar counts one point per tick towards the points reached;
-// at 100 "HomeScene" loads.
+// at 100 "HomeScene" loads. A step the server refuses ("RequestErrorInfo" with its code) is
+// shown on the connection-lost panel with what went wrong; its button runs the chain again.
 class LoadManager : public engine::Component, public NotificationHandlers<LoadManager> {
  public:
   static constexpr float kTickSeconds = 0.02f;
@@ -40,6 +41,7 @@ class LoadManager : public engine::Component, public NotificationHandlers<LoadMa
   void UpgradeCheckEnd();
   void LoginEnd();
   void ConfigDataEnd();
+  void RequestErrorInfo(const Notification& n);
 
   // FillCount = clamp(FillCount + offset, 0, 100), then the bar follows.
   void SetFillCount(int offset);

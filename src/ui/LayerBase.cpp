@@ -73,6 +73,11 @@ void LayerBase::FinishClose() {
   if (layerType == LayerType::mutipleTop) transform()->SetSiblingIndex(SiblingIndex);
 }
 
+bool LayerBase::OnBackKey() {
+  CloseUI();
+  return true;
+}
+
 void LayerBase::OpenUI() {
   switch (closeType) {
     case CloseType::moveToRight: {

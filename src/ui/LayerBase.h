@@ -42,6 +42,10 @@ class LayerBase : public engine::Component {
   virtual void Init();
   virtual void CloseUI();
   virtual void OpenUI();
+  // The device's back key (Escape on a desktop) reached this panel as the frontmost open one.
+  // True when the panel took it; false passes it to the panel below. Closes the panel unless a
+  // panel says otherwise.
+  virtual bool OnBackKey();
 
   // A `singleton` panel closes itself when another one has opened.
   void OnSingleTonOpenUI(engine::Component* notif);

@@ -2,6 +2,7 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "engine/core/Engine.h"
@@ -12,6 +13,7 @@
 #include "engine/platform/AppEvents.h"
 #include "net/APIManager.h"
 #include "sdk/SDKManagers.h"
+#include "ui/ExitConfirmUI.h"
 #include "ui/SoundManager.h"
 #include "ui/Toast.h"
 #include "util/GameLog.h"
@@ -135,7 +137,41 @@ void UIManager::Update() {
   if (released) OnBackKey();
 }
 
+void UIManager::RegisterBackHandler(std::function<bool()> fn, Component* owner) {
+  if (fn && owner) backHandlers_.push_back({std::move(fn), owner->handle<Component>()});
+}
+
 void UIManager::OnBackKey() {
+  std::erase_if(backHandlers_, [](const BackHandler& h) { return !h.owner; });
+  for (auto it = backHandlers_.rbegin(); it != backHandlers_.rend(); ++it) {
+    auto fn = it->fn;
+    if (fn()) return;
+  }
+  // Front to back: the panel drawn last is the one the player sees on top.
+  std::vector<LayerBase*> open;
+  for (auto& panel : listBasePanels)
+    if (LayerBase* p = panel.get(); p && p->IsOpen && p->gameObject()->activeInHierarchy()) open.push_back(p);
+  std::stable_sort(open.begin(), open.end(), [](LayerBase* a, LayerBase* b) {
+    return a->transform()->GetSiblingIndex() > b->transform()->GetSiblingIndex();
+  });
+  auto alive = handle<UIManager>();
+  for (LayerBase* p : open) {
+    GameLog::Log(">>>>> back key to " + ShortName(typeid(*p)));
+    if (p->OnBackKey()) return;
+    if (!alive) return;  // the panel's step left the scene
+  }
+  AskToQuit();
+}
+
+void UIManager::AskToQuit() {
+  if (ExitConfirmUI* question = GetSubPanel<ExitConfirmUI>()) {
+    question->OpenUI();
+    return;
+  }
+  ExitPrompt();
+}
+
+void UIManager::ExitPrompt() {
   double now = Time::realtimeSinceStartup();
   if (now - EscTime < kExitPromptWindow) {
     GameLog::Log(">>>>> back key twice, quit");

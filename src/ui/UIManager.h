@@ -19,7 +19,8 @@ class Toast;
 // The panel manager of a scene: registers the panels that are direct children of its object,
 // hands them out by class, closes them all, relays the four value-changed channels (gold,
 // money, head picture, nickname), provides the head and currency pictures and handles the
-// device's back key (a toast first, quitting on a second press within 3 s).
+// device's back key: it closes the frontmost open panel first, and with none left asks whether
+// to quit (a scene without the question shows a toast and quits on a second press within 3 s).
 class UIManager : public Singleton<UIManager> {
  public:
   using Callback = std::function<void()>;
@@ -51,6 +52,14 @@ class UIManager : public Singleton<UIManager> {
   T* GetSubPanel();
 
   void CloseAllUI();
+
+  // Something on screen that is not a panel (the settings view) and takes the back key before
+  // the panels while it returns true. Dropped once its owner is gone.
+  void RegisterBackHandler(std::function<bool()> fn, engine::Component* owner);
+  // What the back key does: the overlays, then the open panels from the front; with nothing
+  // left to close, the quit question.
+  void OnBackKey();
+  void AskToQuit();
 
   // Listeners are called in registration order and never removed. A listener given an owner is
   // skipped (and dropped) once that component is gone, so a panel of an unloaded scene is never
@@ -93,8 +102,13 @@ class UIManager : public Singleton<UIManager> {
   static void Run(Channel& channel);
   static std::string ShortName(const std::type_info& type);
 
-  void OnBackKey();
+  void ExitPrompt();
   Toast* FindToast();
+  struct BackHandler {
+    std::function<bool()> fn;
+    engine::Handle<engine::Component> owner;
+  };
+  std::vector<BackHandler> backHandlers_;
 
   bool backHeld_ = false;
   static inline std::function<void()> sdkInit_;

@@ -20,6 +20,8 @@ class WaitingUI : public LayerBase {
   void OpenUI(std::function<void()> cb, float timer);
   // Closes and clears the callback.
   void CloseUI() override;
+  // A request is running: the back key waits with it.
+  bool OnBackKey() override { return true; }
 
   // Number of schedules added so far.
   int ScheduleCount() const { return schedules_; }

@@ -25,6 +25,8 @@ class WaitingDespositUI : public LayerBase {
   // Hides the cancel button, shows it again `timer` real seconds later (even when the panel
   // was closed and reopened in between) and opens the panel.
   void OpenUI(float timer);
+  // The deposit is being checked: the back key waits with it.
+  bool OnBackKey() override { return true; }
 
  private:
   void ResolveReferences();

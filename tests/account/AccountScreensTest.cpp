@@ -30,7 +30,9 @@
 #include "game/GameData.h"
 #include "persistence/PlayerInfo.h"
 #include "scenes/CompetitionPanelBuilder.h"
+#include "ui/ExitConfirmUI.h"
 #include "ui/PanelKit.h"
+#include "ui/UIManager.h"
 #include "ui/SoundManager.h"
 #include "wallet/MoneyWithdrawUI.h"
 #include "wallet/WalletTestSupport.h"
@@ -289,6 +291,35 @@ TEST_F(AccountScreensTest, MenuPagesAndAccountPageChoice) {
   rig->Run(0.7f);
   menu->OpenUI();
   EXPECT_EQ(menu->currentPage(), LobbyMenuUI::kMenu);
+}
+
+// Escape walks back one step at a time: the settings view over everything first, then the
+// menu's sub-page to the menu, then the menu itself, and only then the quit question.
+TEST_F(AccountScreensTest, EscapeStepsBackThroughTheSettingsAndTheMenu) {
+  LobbyMenuUI* menu = rig->Panel<LobbyMenuUI>();
+  SettingUI* view = SettingUI::intance;
+  ASSERT_NE(view, nullptr);
+  UIManager& ui = *UIManager::Instance;
+  menu->OpenUI();
+  rig->Run(0.7f);
+  menu->OpenSubLayer(LobbyMenuUI::kSetting);
+  view->showUI();
+
+  ui.OnBackKey();
+  EXPECT_FALSE(view->IsShown());
+  EXPECT_EQ(menu->currentPage(), LobbyMenuUI::kSetting);
+  ui.OnBackKey();
+  EXPECT_TRUE(menu->IsOpen);
+  EXPECT_EQ(menu->currentPage(), LobbyMenuUI::kMenu);
+  ui.OnBackKey();
+  rig->Run(0.7f);
+  EXPECT_FALSE(menu->IsOpen);
+  auto* question = rig->Panel<ExitConfirmUI>();
+  ASSERT_NE(question, nullptr);
+  EXPECT_FALSE(question->IsOpen);
+  ui.OnBackKey();
+  EXPECT_TRUE(question->IsOpen);
+  EXPECT_FALSE(rig->eng.QuitRequested());
 }
 
 TEST_F(AccountScreensTest, MenuShortcuts) {

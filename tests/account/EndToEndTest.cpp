@@ -16,7 +16,18 @@
 
 
 #include "GameServer.h"
+#include "account/AccountLinks.h"
+#include "engine/platform/AppEvents.h"
+#include "http/HttpLib.h"
+#include "net/ConstantsTool.h"
 #include "account/AccountUI.h"
+#include "account/InputUserInfo.h"
+#include "competition/MainMenu.h"
+#include "competition/MatchingUI.h"
+#include "competition/TopPanelUI.h"
+#include "engine/core/Scene.h"
+#include "engine/ui/Text.h"
+#include "scenes/CompetitionPanelBuilder.h"
 #include "account/LobbyMenuUI.h"
 #include "e2e/ClientProcess.h"
 #include "engine/platform/DataDir.h"
@@ -177,6 +188,140 @@ class EndToEndTest : public ::testing::Test {
   fs::path base;
   server::GameServer gameServer;
 };
+
+// The menu's terms and privacy links lead to pages the game server in use serves: with the
+// shipped settings and the embedded server's address, nothing points at a port nobody listens on.
+TEST_F(EndToEndTest, TermsAndPrivacyLinksOpenPagesOfTheServerInUse) {
+  ConstantsTool::Reset();
+  ASSERT_TRUE(ConstantsTool::Load());
+  ConstantsTool::SetServerURL(gameServer.ApiBaseUrl());
+  engine::UrlOpener::SetSystemOpen(false);
+  std::vector<std::string> urls;
+  const int sub = engine::AppEvents::Subscribe([&urls](const Json& e) {
+    if (e.value("event", "") == "open_url") urls.push_back(e.value("url", ""));
+  });
+  AccountLinks::OpenTermsOfService();
+  AccountLinks::OpenPrivacy();
+  engine::AppEvents::Unsubscribe(sub);
+  ASSERT_EQ(urls.size(), 2u);
+  const std::string origin = "http://127.0.0.1:" + std::to_string(gameServer.Port());
+  const std::pair<std::string, std::string> expected[] = {{origin + "/tos.html", "Terms of Service"},
+                                                          {origin + "/pp.html", "Privacy Policy"}};
+  httplib::Client cli(origin);
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(urls[i], expected[i].first);
+    auto r = cli.Get(urls[i].substr(origin.size()));
+    ASSERT_TRUE(r) << urls[i];
+    EXPECT_EQ(r->status, 200) << urls[i];
+    EXPECT_NE(r->body.find(expected[i].second), std::string::npos) << urls[i];
+  }
+  ConstantsTool::Reset();
+}
+
+// A new guest (the log-in reply's guide flag) is welcomed on the home screen and led to the
+// name and head entry and from there into matching for the tutorial room; the side menu opens
+// the same entry later to change name and head, which the top bar shows at once.
+TEST_F(EndToEndTest, ANewPlayerIsGuidedIntoTheTutorialAndCanRenameLater) {
+  DataFolder folder(base / "guide");
+  ClientRig rig(gameServer.ApiBaseUrl(), [](engine::Transform* panels) {
+    CompetitionPanelBuilder::HomeScreen(panels);
+    CompetitionPanelBuilder::TopPanel(panels);
+    CompetitionPanelBuilder::Lobby(panels);
+    CompetitionPanelBuilder::Matching(panels);
+    CompetitionPanelBuilder::GameGuide(panels);
+  });
+  ASSERT_TRUE(rig.StartUp()) << "connection lost " << rig.connectionLost;
+  ASSERT_TRUE(rig.Api().PlayerData().IsNewPlayerGuide()) << "the server's new guest has the guide due";
+  // The home scene comes after the log-in, as in the app.
+  ASSERT_TRUE(rig.eng.Scenes().LoadScene("HomeScene"));
+  rig.Frames(2);
+  MainMenu* homeScreen = rig.eng.Scenes().ActiveScene()->FindObjectOfType<MainMenu>();
+  ASSERT_NE(homeScreen, nullptr);
+  engine::GameObject* guide = homeScreen->guideCanvas;
+  ASSERT_NE(guide, nullptr);
+  ASSERT_TRUE(guide->activeInHierarchy()) << "the welcome shows for a new player";
+  auto* start = guide->transform()->Find("btn_guide")->gameObject()->GetComponent<engine::Button>();
+  ASSERT_TRUE(start->Click());
+  EXPECT_FALSE(guide->activeInHierarchy());
+  auto* profile = rig.Panel<InputUserInfo>();
+  rig.Run(0.7f);
+  ASSERT_TRUE(profile->IsOpen);
+  EXPECT_FALSE(profile->Editing());
+  // Escape there goes back to the welcome, not to a home screen without the way on.
+  UIManager::Instance->OnBackKey();
+  rig.Run(0.7f);
+  EXPECT_FALSE(profile->IsOpen);
+  ASSERT_TRUE(guide->activeInHierarchy());
+  ASSERT_TRUE(start->Click());
+  rig.Run(0.7f);
+  ASSERT_TRUE(profile->IsOpen);
+  profile->input_user_name->SetText("Rookie Ann");
+  ASSERT_TRUE(Find<engine::Button>(profile, "start_btn")->Click());
+  rig.Run(0.7f);
+  MatchingUI* matching = rig.Panel<MatchingUI>();
+  EXPECT_TRUE(matching->IsOpen);
+  ASSERT_NE(matching->roomItem, nullptr);
+  EXPECT_EQ(matching->roomItem->id, InputUserInfo::kTutorialRoomId);
+  EXPECT_EQ(rig.Api().PlayerData().PlayerNick(), "Rookie Ann");
+  matching->CloseUI();
+
+  // Later, from the side menu: a new name, and the top bar follows.
+  rig.Until([&] { return rig.Api().listAPIRequest.empty(); });
+  LobbyMenuUI* menu = rig.Panel<LobbyMenuUI>();
+  menu->OpenUI();
+  rig.Run(0.7f);
+  ASSERT_TRUE(Find<engine::Button>(menu, "obj_Menu/profile_btn")->Click());
+  rig.Run(0.7f);
+  ASSERT_TRUE(profile->IsOpen);
+  EXPECT_TRUE(profile->Editing());
+  EXPECT_EQ(profile->input_user_name->text(), "Rookie Ann");
+  EXPECT_FALSE(Find<engine::Button>(profile, "login_btn")->gameObject()->activeInHierarchy());
+  profile->input_user_name->SetText("Blade Ann");
+  ASSERT_TRUE(Find<engine::Button>(profile, "start_btn")->Click());
+  rig.Run(0.7f);
+  EXPECT_FALSE(profile->IsOpen);
+  EXPECT_FALSE(matching->IsOpen) << "saving opens no match";
+  auto* topName = Find<engine::Text>(rig.Panel<TopPanelUI>(), "PlayerInfo/user_name");
+  EXPECT_EQ(topName->text(), "Blade Ann");
+  // The server took it: the next log-in answers the new name (sent a few seconds on, so the
+  // server does not take it for a retry of the first log-in and answer that again).
+  ASSERT_TRUE(rig.Until([&] { return rig.Api().listAPIRequest.empty(); }));
+  const int64_t later = rig.Api().LocalTimestamp() + 5;
+  APIManager::hooks().timestamp = [later] { return later; };
+  rig.Api().Login();
+  ASSERT_TRUE(rig.Until([&] { return rig.Api().listAPIRequest.empty(); }));
+  EXPECT_EQ(rig.Api().PlayerData().PlayerNick(), "Blade Ann");
+
+  // Once the guide is done the welcome stays away.
+  rig.Api().UserGuideCommit();
+  ASSERT_TRUE(rig.Until([&] { return !rig.Api().PlayerData().IsNewPlayerGuide(); }));
+  ASSERT_TRUE(rig.eng.Scenes().LoadScene("HomeScene"));
+  rig.Frames(2);
+  homeScreen = rig.eng.Scenes().ActiveScene()->FindObjectOfType<MainMenu>();
+  ASSERT_NE(homeScreen, nullptr);
+  EXPECT_FALSE(homeScreen->guideCanvas->activeInHierarchy());
+}
+
+// Every head picture the name and head entry can draw is one the server takes: a head it refused
+// would show on this device and nowhere else.
+TEST_F(EndToEndTest, EveryHeadTheClientOffersIsAcceptedByTheServer) {
+  DataFolder folder(base / "heads");
+  ClientRig rig(gameServer.ApiBaseUrl());
+  ASSERT_TRUE(rig.StartUp()) << "connection lost " << rig.connectionLost;
+  const int count = static_cast<int>(UIManager::Instance->head_sprites.size());
+  ASSERT_GT(count, 1);
+  int accepted = 0, answered = 0;
+  for (int i = 0; i < count; ++i) {
+    auto r = rig.Api().RequestChangeHead(i);
+    r->AddSuccessedHandler([&](const APIManager::Json& data) {
+      ++answered;
+      if (data.value("head_index", -1) == i) ++accepted;
+    });
+    r->AddFailedHandler([&](int64_t, const std::string&) { ++answered; });
+    ASSERT_TRUE(rig.Until([&] { return answered == i + 1; })) << "head " << i;
+  }
+  EXPECT_EQ(accepted, count);
+}
 
 TEST_F(EndToEndTest, DepositBindRestartAndSignIn) {
   std::string tokenFirst, tokenSecond, digest = GameTool::EncryptString(kPassword);

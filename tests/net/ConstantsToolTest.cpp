@@ -68,6 +68,30 @@ TEST_F(ConstantsToolTest, WithoutASettingsFileNoKeyExists) {
   EXPECT_FALSE(log.Contains(WireVectors()["auth_key"].get<std::string>()));
 }
 
+// The terms and privacy links follow the game server in use unless a pages host is set.
+TEST_F(ConstantsToolTest, PagesHostIsTheServerInUseUnlessSet) {
+  ASSERT_TRUE(ConstantsTool::Load());
+  ConstantsTool::SetServerURL("http://127.0.0.1:43117/api/");
+  EXPECT_EQ(ConstantsTool::PagesHost(), "http://127.0.0.1:43117") << "the shipped settings name no other host";
+  struct Case {
+    const char* pagesHost;
+    const char* server;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"", "https://games.example.com/api/", "https://games.example.com"},
+      {"", "http://10.0.0.5:9000/api/", "http://10.0.0.5:9000"},
+      {"", "", ""},
+      {"", "no-scheme/api/", ""},
+      {"https://pages.example.com", "http://127.0.0.1:1/api/", "https://pages.example.com"},
+  };
+  for (const Case& c : cases) {
+    ConstantsTool::Reset();
+    ConstantsTool::Apply(nlohmann::ordered_json{{"pages_host", c.pagesHost}, {"server_url", c.server}});
+    EXPECT_EQ(ConstantsTool::PagesHost(), c.expected) << c.pagesHost << " / " << c.server;
+  }
+}
+
 TEST_F(ConstantsToolTest, FirstReadLoadsTheSettings) {
   EXPECT_FALSE(ConstantsTool::Loaded());
   EXPECT_FALSE(ConstantsTool::AuthKey().empty());

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -135,6 +137,67 @@ TEST_F(StartupChainTest, MaintenanceShowsConnectionLostAndItsButtonRunsTheChainA
   auto paths = Paths();
   ASSERT_GE(paths.size(), 3u);
   EXPECT_EQ(paths[0], "/api/upgrade/check");
+}
+
+// A refused step no longer leaves the bar standing without a word: the panel says what went
+// wrong and its retry runs the chain again, which then reaches the home scene.
+TEST_F(StartupChainTest, ARefusedStepSaysWhatWentWrongAndRetries) {
+  struct Case {
+    const char* refusedPath;
+    int code;
+    const char* says;
+    int barStopsAt;
+  };
+  const Case cases[] = {
+      {"/api/upgrade/check", 1002, "check your device's date and time", 0},
+      {"/api/user/guest", 1001, "this version cannot reach the server", 30},
+      {"/api/configs", 1002, "check your device's date and time", 60},
+      {"/api/user/guest", 1500, "code 1500", 30},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.refusedPath) + " " + std::to_string(c.code));
+    homeBuilds = 0;
+    auto refuse = std::make_shared<std::atomic<bool>>(true);
+    server.SetReply([refuse, c](const Seen& s, httplib::Response& res) {
+      std::string body = R"({"code":0,"data":[]})";
+      if (*refuse && s.path == c.refusedPath) body = R"({"code":)" + std::to_string(c.code) + R"(,"message":"no"})";
+      else if (s.path == "/api/upgrade/check") body = R"({"code":0,"data":{"upgrade":0}})";
+      else if (s.path == "/api/user/guest") body = kLogin;
+      else if (s.path == "/api/configs") body = R"({"code":0,"data":{"charge":[],"room":[]}})";
+      res.set_content(body, "application/json");
+    });
+    ASSERT_TRUE(eng.Scenes().LoadScene("LoadingScene"));
+    ConnectionLostUI* panel = nullptr;
+    ASSERT_TRUE(Run([&] {
+      panel = UIManager::Instance ? UIManager::Instance->GetSubPanel<ConnectionLostUI>() : nullptr;
+      return panel && panel->IsOpen;
+    }));
+    EXPECT_NE(panel->ContentText().find(c.says), std::string::npos) << panel->ContentText();
+    Settle(30);
+    EXPECT_EQ(Controller()->FillCount, c.barStopsAt);
+    EXPECT_EQ(homeBuilds, 0);
+
+    *refuse = false;
+    auto* retry = panel->transform()->Find("btn_confirm")->gameObject()->GetComponent<engine::Button>();
+    eng.Scenes().ActiveScene()->CreateObject("tap")->AddComponent<CallOnce>()->fn = [retry] { retry->Click(); };
+    ASSERT_TRUE(Run([&] { return homeBuilds == 1; }));
+  }
+}
+
+// A later plain opening (a lost connection) shows the panel's own words again.
+TEST_F(StartupChainTest, TheRefusalTextDoesNotStickToTheConnectionLostPanel) {
+  server.ReplyWith(R"({"code":1002,"message":"clock"})");
+  ASSERT_TRUE(eng.Scenes().LoadScene("LoadingScene"));
+  ConnectionLostUI* panel = nullptr;
+  ASSERT_TRUE(Run([&] {
+    panel = UIManager::Instance ? UIManager::Instance->GetSubPanel<ConnectionLostUI>() : nullptr;
+    return panel && panel->IsOpen;
+  }));
+  EXPECT_EQ(panel->TitleText(), "Check the clock");
+  panel->CloseUI();
+  panel->OpenUI();
+  EXPECT_EQ(panel->TitleText(), "Connection lost");
+  EXPECT_EQ(panel->ContentText().find("date and time"), std::string::npos);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "net/APIManager.h"
 #include "scenes/HomeSceneBuilder.h"
 #include "ui/ConnectionLostUI.h"
+#include "ui/ExitConfirmUI.h"
 #include "ui/MessageBoxUI.h"
 #include "ui/Toast.h"
 #include "ui/WaitingMsgBoxUI.h"
@@ -44,12 +45,15 @@ TEST_F(HomeSceneBuilderTest, ScreensComeFirstAndTheSharedPanelsOverThem) {
   UIManager* m = UIManager::Instance;
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(sdkInits, 1);
-  ASSERT_EQ(m->listBasePanels.size(), 5u);
+  ASSERT_EQ(m->listBasePanels.size(), 6u);
   EXPECT_NE(dynamic_cast<ScreenPanel*>(m->listBasePanels[0].get()), nullptr);
   EXPECT_NE(m->GetSubPanel<WaitingUI>(), nullptr);
   EXPECT_NE(m->GetSubPanel<WaitingMsgBoxUI>(), nullptr);
   EXPECT_NE(m->GetSubPanel<MessageBoxUI>(), nullptr);
   EXPECT_NE(m->GetSubPanel<ConnectionLostUI>(), nullptr);
+  ASSERT_NE(m->GetSubPanel<ExitConfirmUI>(), nullptr);
+  EXPECT_EQ(dynamic_cast<ExitConfirmUI*>(m->listBasePanels.back().get()), m->GetSubPanel<ExitConfirmUI>())
+      << "the quit question draws over everything";
   EXPECT_NE(eng.Scenes().ActiveScene()->FindObjectOfType<Toast>(), nullptr);
   for (auto& p : m->listBasePanels) EXPECT_FALSE(p->IsOpen);
   EXPECT_FALSE(m->_IsPersistent);

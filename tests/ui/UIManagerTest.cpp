@@ -9,6 +9,8 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "net/APIManager.h"
+#include "engine/ui/Button.h"
+#include "ui/ExitConfirmUI.h"
 #include "ui/MessageBoxUI.h"
 #include "ui/Toast.h"
 #include "ui/WaitingUI.h"
@@ -152,11 +154,12 @@ class BackKeyTest : public UiFixture {
     toast = CommonPanelBuilder::ToastBubble(root.canvasTransform);
     Start();
   }
-  void PressBack() {
+  // Pressed in one frame, released in the next.
+  void PressBack(engine::Key key = engine::Key::Back) {
     engine::InputEvent down{engine::InputEvent::Type::KeyDown};
-    down.key = engine::Key::Back;
+    down.key = key;
     engine::InputEvent up{engine::InputEvent::Type::KeyUp};
-    up.key = engine::Key::Back;
+    up.key = key;
     engine::Input::Feed(down);
     Frame();
     EXPECT_FALSE(eng.QuitRequested()) << "the steps run on release, not on press";
@@ -218,6 +221,79 @@ TEST_F(BackKeyTest, ToastIgnoresAMessageWhileShowingAndFitsItsBackground) {
   toast->ShowMessage("Second message that is longer", 2);
   Frame();
   EXPECT_EQ(toast->text->text(), "First");
+}
+
+// Escape (the back key) closes the frontmost open panel first, goes past the top bar, and on a
+// screen with nothing left to close asks before quitting; the question closes on Escape too.
+class EscapeTest : public BackKeyTest {
+ protected:
+  struct Bar : LayerBase {
+    bool OnBackKey() override { return false; }
+  };
+  void SetUp() override {
+    UiFixture::SetUp();
+    bar = PanelKit::NewPanel<Bar>(root.panels, "bar", LayerType::mutiple, CloseType::normal);
+    lower = PanelKit::NewPanel<PanelA>(root.panels, "lower", LayerType::mutipleTop, CloseType::normal);
+    upper = PanelKit::NewPanel<PanelB>(root.panels, "upper", LayerType::mutipleTop, CloseType::normal);
+    CommonPanelBuilder::ExitConfirm(root.panels);
+    toast = CommonPanelBuilder::ToastBubble(root.canvasTransform);
+    Start();
+    question = Manager().GetSubPanel<ExitConfirmUI>();
+  }
+  void Escape() { PressBack(engine::Key::Escape); }
+  Bar* bar = nullptr;
+  PanelA* lower = nullptr;
+  PanelB* upper = nullptr;
+  ExitConfirmUI* question = nullptr;
+};
+
+TEST_F(EscapeTest, ClosesTheTopPanelFirstThenAsksBeforeQuitting) {
+  ASSERT_NE(question, nullptr);
+  bar->OpenUI();
+  upper->OpenUI();
+  lower->OpenUI();  // opened last: drawn in front
+  Run(0.1f);
+  Escape();
+  EXPECT_FALSE(lower->IsOpen);
+  EXPECT_TRUE(upper->IsOpen);
+  Escape();
+  EXPECT_FALSE(upper->IsOpen);
+  EXPECT_TRUE(bar->IsOpen) << "the top bar is no dialog";
+  EXPECT_FALSE(question->IsOpen);
+
+  // Within the first seconds of the app too: a question, never a quit.
+  Escape();
+  EXPECT_TRUE(question->IsOpen);
+  EXPECT_FALSE(eng.QuitRequested());
+  EXPECT_TRUE(bar->IsOpen);
+  Escape();
+  EXPECT_FALSE(question->IsOpen) << "Escape on the question means stay";
+  Run(1);
+  EXPECT_FALSE(eng.QuitRequested());
+
+  Escape();
+  ASSERT_TRUE(question->IsOpen);
+  auto* quit = question->transform()->Find("btn_quit")->gameObject()->GetComponent<engine::Button>();
+  ASSERT_TRUE(quit->Click());
+  EXPECT_TRUE(eng.QuitRequested());
+}
+
+TEST_F(EscapeTest, StayKeepsTheAppAndAPanelCanKeepTheKey) {
+  question->OpenUI();
+  auto* stay = question->transform()->Find("btn_stay")->gameObject()->GetComponent<engine::Button>();
+  ASSERT_TRUE(stay->Click());
+  EXPECT_FALSE(question->IsOpen);
+  // A panel that holds the key (a running request) keeps everything as it is.
+  auto* waiting = CommonPanelBuilder::Waiting(root.panels);
+  waiting->Init();
+  Manager().listBasePanels.push_back(waiting->handle<LayerBase>());
+  upper->OpenUI();
+  waiting->OpenUI([] {}, 30);
+  Escape();
+  EXPECT_TRUE(waiting->IsOpen);
+  EXPECT_TRUE(upper->IsOpen);
+  EXPECT_FALSE(question->IsOpen);
+  EXPECT_FALSE(eng.QuitRequested());
 }
 
 }  // namespace

@@ -1,0 +1,154 @@
+// What a run prints: short progress lines by default, JSON lines with --json, the log only in
+// log.txt unless --verbose echoes it.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/ProgressLines.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+
+TEST(ProgressLinesTest, OneReadableLinePerMilestoneAndNoneForTheRest) {
+  struct Case {
+    const char* event;
+    const char* line;  // "" for no line
+  };
+  const Case cases[] = {
+      {R"({"event":"scene","name":"LoadingScene"})", "Starting: version check, log-in, configuration"},
+      {R"({"event":"scene","name":"HomeScene"})", "Home screen"},
+      {R"({"event":"startup_failed","code":1002})", "The server refused the start-up (code 1002)"},
+      {R"({"event":"guide","step":"welcome"})", "New player: the guide starts"},
+      {R"({"event":"matched","game_id":1,"seed":77,"room":1})", "Matched: game 1 in room 1"},
+      {R"({"event":"game_end","reason":"time","score":412})", "Game over (time): score 412"},
+      {R"({"event":"settlement","type":"vectory","game_id":2})", "Settlement: you won"},
+      {R"({"event":"settlement","type":"waiting","game_id":2})", "Settlement: waiting for the rival's score"},
+      {R"({"event":"balance","gold":1080,"money":1.5,"game_id":2})", "Balance: 1080 gold, $1.50"},
+      {R"({"event":"bot_done","reason":"matches played","matches":2})", "Bot done: 2 matches (matches played)"},
+      {R"({"event":"first_frame","frame":1})", ""},
+      {R"({"event":"open_url","url":"http://x"})", ""},
+      {R"({"name":"no event"})", ""},
+      {R"([1,2])", ""},
+  };
+  for (const Case& c : cases) {
+    auto line = bd::ProgressLines::For(Json::parse(c.event));
+    if (*c.line) {
+      ASSERT_TRUE(line) << c.event;
+      EXPECT_EQ(*line, c.line) << c.event;
+    } else {
+      EXPECT_FALSE(line) << c.event << " -> " << line.value_or("");
+    }
+  }
+}
+
+struct Output {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string Slurp(int fd) {
+  std::string text;
+  char buf[4096];
+  for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+  close(fd);
+  return text;
+}
+
+// Runs the client to the home scene and a little beyond (a fixed number of frames).
+Output RunClient(const fs::path& dataDir, std::vector<std::string> extra) {
+  std::vector<std::string> args = {std::string(BD_BIN_DIR) + "/bladeduel", "--headless", "--frames", "480",
+                                   "--data-dir", dataDir.string()};
+  args.insert(args.end(), extra.begin(), extra.end());
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  int out[2], err[2];
+  if (pipe(out) != 0 || pipe(err) != 0) return {};
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], STDOUT_FILENO);
+    dup2(err[1], STDERR_FILENO);
+    for (int fd : {out[0], out[1], err[0], err[1]}) close(fd);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  close(err[1]);
+  Output o;
+  std::thread errReader([&] { o.err = Slurp(err[0]); });
+  o.out = Slurp(out[0]);
+  errReader.join();
+  int status = 0;
+  waitpid(pid, &status, 0);
+  o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return o;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);)
+    if (!l.empty()) lines.push_back(l);
+  return lines;
+}
+
+class TerminalOutputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static std::atomic<int> n{0};
+    dir = fs::temp_directory_path() / ("bd_terminal_" + std::to_string(getpid()) + "_" + std::to_string(n++));
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  std::string Log() const {
+    std::ifstream in(dir / "log.txt");
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  fs::path dir;
+};
+
+TEST_F(TerminalOutputTest, DefaultRunPrintsShortProgressLinesAndKeepsTheLogInItsFile) {
+  Output o = RunClient(dir, {});
+  ASSERT_EQ(o.status, 0) << o.err;
+  const auto lines = Lines(o.out);
+  EXPECT_LE(lines.size(), 10u) << o.out;
+  bool home = false;
+  for (const std::string& l : lines) {
+    EXPECT_NE(l.front(), '{') << l;
+    EXPECT_EQ(l.find(">>>>>"), std::string::npos) << l;
+    for (unsigned char c : l) EXPECT_LT(c, 0x80) << "plain English lines only: " << l;
+    if (l == "Home screen") home = true;
+  }
+  EXPECT_TRUE(home) << o.out;
+  EXPECT_EQ(o.err, "") << "the log is not echoed";
+  const std::string log = Log();
+  EXPECT_NE(log.find(">>>>> embedded server at"), std::string::npos);
+  EXPECT_GT(Lines(log).size(), 10u) << "the full log is in log.txt";
+}
+
+TEST_F(TerminalOutputTest, JsonPrintsOnlyJsonLinesAndVerboseEchoesTheLog) {
+  Output o = RunClient(dir, {"--json", "--verbose"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  const auto lines = Lines(o.out);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(Json::parse(lines.front()), Json::parse(R"({"event":"scene","name":"LoadingScene"})"));
+  for (const std::string& l : lines) EXPECT_TRUE(Json::parse(l, nullptr, false).is_object()) << l;
+  EXPECT_NE(o.err.find(">>>>> embedded server at"), std::string::npos) << "--verbose echoes the log";
+  EXPECT_NE(Log().find(">>>>> embedded server at"), std::string::npos);
+}
+
+}  // namespace
