@@ -8,8 +8,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 #include "http/ConnectionStream.h"
+#include "http/TlsSession.h"
 
 namespace bd::server {
 namespace {
@@ -57,16 +59,31 @@ bool HttpServer::process_and_close_socket(socket_t sock) {
   // A send that cannot go on within the write time-out fails instead of blocking the thread.
   SetTimeout(sock, SO_SNDTIMEO, write_timeout_sec_, write_timeout_usec_);
   const auto readTimeout = std::chrono::seconds(read_timeout_sec_) + std::chrono::microseconds(read_timeout_usec_);
-  ConnectionStream strm(sock, readTimeout, stopFd_);
+  // Over HTTPS nothing is read as a request before the handshake is done, and the whole
+  // handshake has the read time-out, however slowly its bytes come.
+  std::optional<TlsSession> tls;
+  std::function<void(httplib::Request&)> markTls;
+  if (tls_) {
+    const auto writeTimeout = std::chrono::seconds(write_timeout_sec_) + std::chrono::microseconds(write_timeout_usec_);
+    tls.emplace(*tls_, sock, stopFd_, std::chrono::duration_cast<std::chrono::milliseconds>(writeTimeout));
+    if (!tls->Handshake(std::chrono::duration_cast<std::chrono::milliseconds>(readTimeout))) {
+      ::shutdown(sock, SHUT_RDWR);
+      ::close(sock);
+      return false;
+    }
+    markTls = [ssl = tls->Handle()](httplib::Request& req) { req.ssl = ssl; };
+  }
+  ConnectionStream strm(sock, readTimeout, stopFd_, tls ? &*tls : nullptr);
   const auto idleTimeout = std::chrono::seconds(keep_alive_timeout_sec_);
   bool ok = true;
   for (size_t left = keep_alive_max_count_; left > 0 && svr_sock_ != INVALID_SOCKET; --left) {
     if (!strm.WaitForRequest(idleTimeout)) break;
     bool closed = false;
-    ok = process_request(strm, left == 1, closed, nullptr);
+    ok = process_request(strm, left == 1, closed, markTls);
     if (!strm.Flush()) ok = false;
     if (!ok || closed) break;
   }
+  if (tls) tls->Close();
   ::shutdown(sock, SHUT_RDWR);
   ::close(sock);
   return ok;

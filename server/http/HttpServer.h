@@ -1,7 +1,11 @@
 #pragma once
+#include <memory>
+
 #include "http/HttpLib.h"
 
 namespace bd::server {
+
+class TlsContext;
 
 // cpp-httplib's server, with its routing and request parser, serving each keep-alive connection
 // through a ConnectionStream (one recv and one send per small request instead of a poll before
@@ -16,6 +20,9 @@ class HttpServer : public httplib::Server {
 
   // Call after binding, before listening.
   bool WidenBacklog();
+  // Serves HTTPS with these settings instead of plain HTTP; call before listening.
+  void UseTls(std::shared_ptr<const TlsContext> tls) { tls_ = std::move(tls); }
+  bool UsesTls() const { return tls_ != nullptr; }
   // Ends listening and wakes every connection waiting for its next request at once. A stopped
   // server is not started again.
   void Shutdown();
@@ -24,6 +31,7 @@ class HttpServer : public httplib::Server {
   bool process_and_close_socket(socket_t sock) override;
 
   int stopFd_ = -1;  // an eventfd, readable once shutting down
+  std::shared_ptr<const TlsContext> tls_;
 };
 
 }  // namespace bd::server

@@ -52,6 +52,10 @@ class ConstantsTool {
   static const std::string& SupportEmail();
   // Host of the terms-of-service and privacy pages ("/tos.html", "/pp.html").
   static const std::string& PagesHost();
+  // A PEM file of certificate authorities trusted besides the system's (a private deployment's
+  // own); empty: the system's only. The --ca-file option replaces it.
+  static const std::string& CaFile();
+  static void SetCaFile(const std::string& path);
 };
 
 }  // namespace bd

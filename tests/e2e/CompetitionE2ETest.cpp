@@ -11,6 +11,7 @@
 
 #include "ClientProcess.h"
 #include "GameServer.h"
+#include "support/TestCertificates.h"
 
 namespace bd::test {
 namespace {
@@ -41,13 +42,16 @@ class CompetitionE2ETest : public ::testing::Test {
   }
 
   std::vector<std::string> BotArgs(const std::string& name, int room, float timeScale) {
+    return BotArgsFor(server, name, room, timeScale);
+  }
+  std::vector<std::string> BotArgsFor(const server::GameServer& to, const std::string& name, int room, float timeScale) {
     return {"--headless",
             "--bot",
             "--json",
             "--server",
-            server.ApiBaseUrl(),
+            to.ApiBaseUrl(),
             "--analytics",
-            server.AnalyticsBaseUrl(),
+            to.AnalyticsBaseUrl(),
             "--data-dir",
             (dir / name).string(),
             "--room",
@@ -56,6 +60,18 @@ class CompetitionE2ETest : public ::testing::Test {
             std::to_string(timeScale),
             "--matches",
             "1"};
+  }
+
+  // A second server on its own database, serving HTTPS with the throwaway certificate.
+  void StartHttps(server::GameServer& tls) {
+    const TestCertificates& certs = TestCertificates::Get();
+    ASSERT_TRUE(certs.Ready()) << "the openssl command could not make test certificates";
+    server::ServerOptions options;
+    options.dbPath = (dir / "tls-server.db").string();
+    options.quiet = true;
+    options.tlsCertPath = certs.Cert("server");
+    options.tlsKeyPath = certs.Key("server");
+    ASSERT_TRUE(tls.Start(options)) << tls.LastError();
   }
 
   // The decided settlement a client printed last ("" when none).
@@ -143,6 +159,39 @@ TEST_F(CompetitionE2ETest, AClientKilledMidMatchResumesItFromTheLobby) {
   ASSERT_FALSE(again.Events("balance").empty());
   const int gold = again.Events("balance").back()["gold"];
   EXPECT_EQ(gold, Decided(again) == "vectory" ? kGuestGold - kRoom2Fee + kRoom2Reward : kGuestGold - kRoom2Fee);
+}
+
+// The app itself over HTTPS: its --ca-file option trusts the deployment's own authority, and the
+// start-up, the match, the settlement and the claim all go through.
+TEST_F(CompetitionE2ETest, ABotPlaysAWholeMatchOverHttps) {
+  server::GameServer tls;
+  ASSERT_NO_FATAL_FAILURE(StartHttps(tls));
+  ASSERT_EQ(tls.ApiBaseUrl().rfind("https://", 0), 0u);
+  std::vector<std::string> args = BotArgsFor(tls, "s", 2, 4);
+  args.insert(args.end(), {"--ca-file", TestCertificates::Get().Ca()});
+  ClientProcess bot(args);
+  ASSERT_TRUE(bot.Started());
+  EXPECT_EQ(bot.Wait(240s), 0);
+  EXPECT_TRUE(bot.Events("connection_lost").empty());
+  EXPECT_EQ(bot.Events("matched").size(), 1u);
+  EXPECT_EQ(bot.Events("game_end").size(), 1u);
+  EXPECT_FALSE(Decided(bot).empty());
+  ASSERT_FALSE(bot.Events("balance").empty());
+  const int gold = bot.Events("balance").back()["gold"];
+  EXPECT_EQ(gold, Decided(bot) == "vectory" ? kGuestGold - kRoom2Fee + kRoom2Reward : kGuestGold - kRoom2Fee);
+  tls.Stop();
+}
+
+// Without the authority the same client trusts nothing there and plays nothing.
+TEST_F(CompetitionE2ETest, WithoutTheCaFileTheBotStopsAtConnectionLost) {
+  server::GameServer tls;
+  ASSERT_NO_FATAL_FAILURE(StartHttps(tls));
+  ClientProcess bot(BotArgsFor(tls, "n", 2, 4));
+  ASSERT_TRUE(bot.Started());
+  EXPECT_TRUE(bot.WaitFor([](const Json& e) { return e["event"] == "connection_lost"; }, 60s));
+  bot.Kill();
+  EXPECT_TRUE(bot.Events("matched").empty());
+  tls.Stop();
 }
 
 TEST_F(CompetitionE2ETest, ARoomTheLobbyDoesNotListEndsTheBotWithAnError) {

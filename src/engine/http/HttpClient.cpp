@@ -1,12 +1,20 @@
 #include "engine/http/HttpClient.h"
 
 #include <curl/curl.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "engine/core/Engine.h"
+#include "engine/http/TransportPolicy.h"
 
 namespace bd::engine {
 
@@ -31,6 +39,25 @@ std::string Upper(std::string s) {
 
 }  // namespace
 
+// Certificates trusted on top of the system's, added to each new connection's store.
+struct HttpClient::ExtraAuthorities {
+  std::vector<X509*> certs;
+  ExtraAuthorities() = default;
+  ExtraAuthorities(const ExtraAuthorities&) = delete;
+  ExtraAuthorities& operator=(const ExtraAuthorities&) = delete;
+  ~ExtraAuthorities() {
+    for (X509* c : certs) X509_free(c);
+  }
+
+  static CURLcode AddTo(CURL*, void* sslCtx, void* self) {
+    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslCtx));
+    if (!store) return CURLE_SSL_CERTPROBLEM;
+    // A certificate the store holds already is not an error.
+    for (X509* c : static_cast<const ExtraAuthorities*>(self)->certs) X509_STORE_add_cert(store, c);
+    return CURLE_OK;
+  }
+};
+
 struct HttpClient::Transfer {
   HttpRequestId id = 0;
   CURLM* multi = nullptr;
@@ -41,6 +68,7 @@ struct HttpClient::Transfer {
   HttpRequest request;
   HttpResponse response;
   Callback callback;
+  std::shared_ptr<const ExtraAuthorities> authorities;  // kept while the transfer may connect
   char errorBuffer[CURL_ERROR_SIZE] = {0};
 
   ~Transfer() { Release(); }
@@ -67,6 +95,29 @@ HttpClient::~HttpClient() {
   if (multi_) curl_multi_cleanup(static_cast<CURLM*>(multi_));
 }
 
+bool HttpClient::AddCaFile(const std::string& path, std::string& error) {
+  FILE* file = std::fopen(path.c_str(), "r");
+  if (!file) {
+    error = "cannot read the CA file " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  auto added = std::make_shared<ExtraAuthorities>();
+  if (extraCas_) {
+    for (X509* c : extraCas_->certs)
+      if (X509_up_ref(c) == 1) added->certs.push_back(c);
+  }
+  const size_t before = added->certs.size();
+  while (X509* cert = PEM_read_X509(file, nullptr, nullptr, nullptr)) added->certs.push_back(cert);
+  std::fclose(file);
+  ERR_clear_error();  // the read ends on "no more certificates"
+  if (added->certs.size() == before) {
+    error = "the CA file " + path + " holds no PEM certificate";
+    return false;
+  }
+  extraCas_ = std::move(added);
+  return true;
+}
+
 HttpRequestId HttpClient::Send(HttpRequest request, Callback done) {
   auto t = std::make_unique<Transfer>();
   t->id = nextId_++;
@@ -79,6 +130,12 @@ HttpRequestId HttpClient::Send(HttpRequest request, Callback done) {
   HttpRequestId id = x.id;
   transfers_.emplace(id, std::move(t));
 
+  if (std::string refusal = TransportPolicy::PlainHttpRefusal(x.request.url); !refusal.empty()) {
+    x.done = true;
+    x.response.networkError = true;
+    x.response.error = std::move(refusal);
+    return id;
+  }
   x.easy = multi_ ? curl_easy_init() : nullptr;
   if (!x.easy) {
     x.done = true;
@@ -98,6 +155,15 @@ HttpRequestId HttpClient::Send(HttpRequest request, Callback done) {
   curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(e, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+  x.authorities = extraCas_;
+  if (extraCas_ && (curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &ExtraAuthorities::AddTo) != CURLE_OK ||
+                    curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, extraCas_.get()) != CURLE_OK)) {
+    x.done = true;
+    x.response.networkError = true;
+    x.response.error = "extra certificate authorities need libcurl built with OpenSSL";
+    return id;
+  }
   if (x.request.timeoutSeconds > 0)
     curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(x.request.timeoutSeconds * 1000.0 + 0.5));
 
