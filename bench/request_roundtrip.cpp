@@ -46,6 +46,7 @@ class Loopback {
       server_.UseTls(context);
     }
     server_.set_tcp_nodelay(true);
+    server_.set_keep_alive_max_count(100000);  // as the game server: one connection for the whole run
     auto reply = [](const httplib::Request&, httplib::Response& res) {
       res.set_content(R"({"code":0,"data":{"ok":1},"time":1767225600})", "application/json");
     };

@@ -36,6 +36,7 @@ class CountingTlsServer {
     server_.Get(".*", handle);
     server_.Post(".*", handle);
     server_.set_read_timeout(5);
+    server_.set_tcp_nodelay(true);  // as the game server
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -1,20 +1,14 @@
 #include "engine/http/HttpClient.h"
 
 #include <curl/curl.h>
-#include <openssl/err.h>
-#include <openssl/pem.h>
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "engine/core/Engine.h"
 #include "engine/http/TransportPolicy.h"
+#include "engine/http/TrustStore.h"
 
 namespace bd::engine {
 
@@ -37,26 +31,12 @@ std::string Upper(std::string s) {
   return s;
 }
 
+// libcurl's hook for a new connection's TLS context.
+CURLcode InstallTrust(CURL*, void* sslCtx, void* trust) {
+  return static_cast<TrustStore*>(trust)->InstallInto(sslCtx) ? CURLE_OK : CURLE_SSL_CACERT_BADFILE;
+}
+
 }  // namespace
-
-// Certificates trusted on top of the system's, added to each new connection's store.
-struct HttpClient::ExtraAuthorities {
-  std::vector<X509*> certs;
-  ExtraAuthorities() = default;
-  ExtraAuthorities(const ExtraAuthorities&) = delete;
-  ExtraAuthorities& operator=(const ExtraAuthorities&) = delete;
-  ~ExtraAuthorities() {
-    for (X509* c : certs) X509_free(c);
-  }
-
-  static CURLcode AddTo(CURL*, void* sslCtx, void* self) {
-    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslCtx));
-    if (!store) return CURLE_SSL_CERTPROBLEM;
-    // A certificate the store holds already is not an error.
-    for (X509* c : static_cast<const ExtraAuthorities*>(self)->certs) X509_STORE_add_cert(store, c);
-    return CURLE_OK;
-  }
-};
 
 struct HttpClient::Transfer {
   HttpRequestId id = 0;
@@ -68,7 +48,6 @@ struct HttpClient::Transfer {
   HttpRequest request;
   HttpResponse response;
   Callback callback;
-  std::shared_ptr<const ExtraAuthorities> authorities;  // kept while the transfer may connect
   char errorBuffer[CURL_ERROR_SIZE] = {0};
 
   ~Transfer() { Release(); }
@@ -85,7 +64,7 @@ struct HttpClient::Transfer {
   }
 };
 
-HttpClient::HttpClient() {
+HttpClient::HttpClient() : trust_(std::make_unique<TrustStore>()) {
   EnsureCurl();
   multi_ = curl_multi_init();
 }
@@ -96,25 +75,8 @@ HttpClient::~HttpClient() {
 }
 
 bool HttpClient::AddCaFile(const std::string& path, std::string& error) {
-  FILE* file = std::fopen(path.c_str(), "r");
-  if (!file) {
-    error = "cannot read the CA file " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  auto added = std::make_shared<ExtraAuthorities>();
-  if (extraCas_) {
-    for (X509* c : extraCas_->certs)
-      if (X509_up_ref(c) == 1) added->certs.push_back(c);
-  }
-  const size_t before = added->certs.size();
-  while (X509* cert = PEM_read_X509(file, nullptr, nullptr, nullptr)) added->certs.push_back(cert);
-  std::fclose(file);
-  ERR_clear_error();  // the read ends on "no more certificates"
-  if (added->certs.size() == before) {
-    error = "the CA file " + path + " holds no PEM certificate";
-    return false;
-  }
-  extraCas_ = std::move(added);
+  if (!trust_->AddPemFile(path, error)) return false;
+  trustAdded_ = true;
   return true;
 }
 
@@ -156,9 +118,14 @@ HttpRequestId HttpClient::Send(HttpRequest request, Callback done) {
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(e, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-  x.authorities = extraCas_;
-  if (extraCas_ && (curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &ExtraAuthorities::AddTo) != CURLE_OK ||
-                    curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, extraCas_.get()) != CURLE_OK)) {
+  // Every connection checks against the one trust store; libcurl then reads no bundle of its own.
+  // Where this libcurl cannot hand the store over, it keeps its own defaults, but authorities
+  // added to the store would be missing, so such a transfer fails instead.
+  if (curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &InstallTrust) == CURLE_OK &&
+      curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, trust_.get()) == CURLE_OK) {
+    curl_easy_setopt(e, CURLOPT_CAINFO, nullptr);
+    curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
+  } else if (trustAdded_) {
     x.done = true;
     x.response.networkError = true;
     x.response.error = "extra certificate authorities need libcurl built with OpenSSL";

@@ -13,6 +13,7 @@
 namespace bd::engine {
 
 class Engine;
+class TrustStore;
 using HttpRequestId = uint64_t;
 
 // The process's HTTP client: one libcurl multi handle (so connections are reused), driven by
@@ -58,11 +59,12 @@ class HttpClient : public EngineSystem {
 
  private:
   struct Transfer;
-  struct ExtraAuthorities;
   void Finish(Transfer& t, int curlCode);
 
   void* multi_ = nullptr;  // CURLM*
-  std::shared_ptr<const ExtraAuthorities> extraCas_;
+  // Outlives every transfer (transfers end before it in the destructor).
+  std::unique_ptr<TrustStore> trust_;
+  bool trustAdded_ = false;
   std::map<HttpRequestId, std::unique_ptr<Transfer>> transfers_;
   HttpRequestId nextId_ = 1;
   uint64_t started_ = 0;
