@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "ClientProcess.h"
@@ -192,6 +193,38 @@ TEST_F(CompetitionE2ETest, WithoutTheCaFileTheBotStopsAtConnectionLost) {
   bot.Kill();
   EXPECT_TRUE(bot.Events("matched").empty());
   tls.Stop();
+}
+
+// Transport settings that cannot be honoured stop the app before it sends anything: a plain
+// http:// address of another machine (as an option: a bad value; from the environment: a failed
+// start) and a CA file without a certificate.
+TEST_F(CompetitionE2ETest, UnsafeOrBrokenTransportSettingsStopTheAppAtStart) {
+  const std::string noCerts = (dir / "empty.pem").string();
+  std::ofstream(noCerts) << "no certificate here\n";
+  struct Case {
+    std::vector<std::string> args;
+    const char* analyticsEnv;
+    int status;
+  };
+  const std::string https = "https://127.0.0.1:1/api/";
+  const Case cases[] = {
+      {{"--server", "http://192.0.2.7:9/api/"}, nullptr, 2},
+      {{"--server", https, "--analytics", "http://192.0.2.7:9/analytics/"}, nullptr, 2},
+      {{"--server", https}, "http://192.0.2.7:9/analytics/", 1},
+      {{"--server", https, "--ca-file", noCerts}, nullptr, 1},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    std::vector<std::string> args = {"--headless", "--json", "--data-dir", (dir / ("start" + std::to_string(n++))).string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    if (c.analyticsEnv) ::setenv("BLADEDUEL_ANALYTICS", c.analyticsEnv, 1);
+    ClientProcess app(args);
+    ::unsetenv("BLADEDUEL_ANALYTICS");
+    ASSERT_TRUE(app.Started());
+    EXPECT_EQ(app.Wait(60s), c.status);
+    EXPECT_TRUE(app.All().empty()) << "the app got as far as its first scene";
+  }
 }
 
 TEST_F(CompetitionE2ETest, ARoomTheLobbyDoesNotListEndsTheBotWithAnError) {

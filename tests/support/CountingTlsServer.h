@@ -22,7 +22,9 @@ class CountingTlsServer {
     bool overTls = false;
   };
 
-  CountingTlsServer(const std::string& cert, const std::string& key) {
+  // `readTimeout` also bounds the whole handshake.
+  CountingTlsServer(const std::string& cert, const std::string& key,
+                    std::chrono::milliseconds readTimeout = std::chrono::seconds(5)) {
     context_ = server::TlsContext::Load(cert, key, error_);
     if (!context_) return;
     server_.UseTls(context_);
@@ -35,7 +37,7 @@ class CountingTlsServer {
     };
     server_.Get(".*", handle);
     server_.Post(".*", handle);
-    server_.set_read_timeout(5);
+    server_.set_read_timeout(readTimeout.count() / 1000, (readTimeout.count() % 1000) * 1000);
     server_.set_tcp_nodelay(true);  // as the game server
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });

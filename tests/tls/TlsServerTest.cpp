@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 
@@ -83,6 +84,36 @@ TEST_F(TlsServerTest, PlainHttpToTheTlsPortReachesNoHandler) {
   for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;) got.append(buf, static_cast<size_t>(n));
   ::close(fd);
   EXPECT_EQ(got.find("HTTP/1.1"), std::string::npos);
+  EXPECT_TRUE(server.Requests().empty());
+}
+
+// A handshake dribbled in a byte at a time still ends at the read time-out: the limit is on the
+// whole handshake, not on each read.
+TEST_F(TlsServerTest, ASlowHandshakeIsCutOffAtTheReadTimeOut) {
+  CountingTlsServer server(certs.Cert("server"), certs.Key("server"), std::chrono::milliseconds(500));
+  ASSERT_TRUE(server.Ready()) << server.Error();
+  const int fd = ConnectLoopback(server.Port());
+  ASSERT_GE(fd, 0);
+  timeval wait{0, 200 * 1000};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  // The start of a ClientHello record that promises 512 bytes.
+  const unsigned char start[] = {0x16, 0x03, 0x01, 0x02, 0x00, 0x01, 0x00, 0x01, 0xfc, 0x03, 0x03};
+  bool closed = false;
+  int sent = 0;
+  // One byte every 200 ms: each single read would be well inside the time-out.
+  for (; sent < 40 && !closed; ++sent) {
+    const unsigned char byte = sent < static_cast<int>(sizeof start) ? start[sent] : 0x00;
+    if (::send(fd, &byte, 1, MSG_NOSIGNAL) != 1) {
+      closed = true;
+      break;
+    }
+    char buf[64];
+    const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    closed = n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+  }
+  ::close(fd);
+  EXPECT_TRUE(closed) << "still open after " << sent << " bytes";
+  EXPECT_LT(sent, 40);
   EXPECT_TRUE(server.Requests().empty());
 }
 
