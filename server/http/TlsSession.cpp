@@ -28,12 +28,14 @@ TlsSession::TlsSession(const TlsContext& context, socket_t sock, int stopFd, std
 TlsSession::~TlsSession() { SSL_free(ssl_); }
 
 bool TlsSession::Await(int result, Deadline deadline) {
-  short events = 0;
   switch (SSL_get_error(ssl_, result)) {
-    case SSL_ERROR_WANT_READ: events = POLLIN; break;
-    case SSL_ERROR_WANT_WRITE: events = POLLOUT; break;
+    case SSL_ERROR_WANT_READ: return WaitFor(POLLIN, deadline);
+    case SSL_ERROR_WANT_WRITE: return WaitFor(POLLOUT, deadline);
     default: failed_ = true; return false;  // closed by the peer, a protocol error or a socket error
   }
+}
+
+bool TlsSession::WaitFor(short events, Deadline deadline) {
   pollfd fds[2] = {{sock_, events, 0}, {stopFd_, POLLIN, 0}};
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -62,6 +64,9 @@ bool TlsSession::Handshake(std::chrono::milliseconds limit) {
 ssize_t TlsSession::Read(char* buf, size_t size, std::chrono::milliseconds timeout) {
   const Deadline deadline = std::chrono::steady_clock::now() + timeout;
   const int want = static_cast<int>(std::min<size_t>(size, INT_MAX));
+  // With nothing held, wait for the socket first rather than learn from a failed recv that it
+  // has nothing yet (as the plain path does).
+  if (!failed_ && !SSL_has_pending(ssl_) && !WaitFor(POLLIN, deadline)) return -1;
   while (!failed_) {
     ERR_clear_error();
     const int n = SSL_read(ssl_, buf, want);
@@ -86,7 +91,7 @@ bool TlsSession::Write(const char* data, size_t size) {
   return !failed_;
 }
 
-bool TlsSession::Pending() const { return ssl_ && SSL_pending(ssl_) > 0; }
+bool TlsSession::Pending() const { return ssl_ && SSL_has_pending(ssl_) == 1; }
 
 void TlsSession::Close() {
   if (!failed_ && ssl_) {

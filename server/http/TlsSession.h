@@ -29,7 +29,8 @@ class TlsSession {
   ssize_t Read(char* buf, size_t size, std::chrono::milliseconds timeout);
   // All of `size` bytes, or false.
   bool Write(const char* data, size_t size);
-  // Decrypted bytes already held, so the socket need not be readable for the next Read.
+  // Bytes already held (decrypted, or read ahead from the socket), so the socket need not be
+  // readable for the next Read.
   bool Pending() const;
   // Says goodbye to the peer (best effort, never waits).
   void Close();
@@ -40,6 +41,8 @@ class TlsSession {
   using Deadline = std::chrono::steady_clock::time_point;
   // Waits as OpenSSL asked after `result` of a call; false when it cannot go on.
   bool Await(int result, Deadline deadline);
+  // Waits until the socket is ready for `events`; false at the deadline or the stop.
+  bool WaitFor(short events, Deadline deadline);
 
   SSL* ssl_ = nullptr;
   socket_t sock_;
