@@ -87,7 +87,7 @@ bool TlsSession::Write(const char* data, size_t size) {
     if (n > 0) sent += static_cast<size_t>(n);
     else if (!Await(n, deadline)) failed_ = true;
   }
-  ERR_clear_error();
+  if (failed_) ERR_clear_error();
   return !failed_;
 }
 
