@@ -126,11 +126,15 @@ TEST_F(TlsServerTest, PlainHttpOnlyOnLoopbackUnlessAllowed) {
     bool insecure;
     const char* error;  // a part of the reason, or null when it starts
   };
+  // 192.0.2.1 is no address of this machine: a start that passes the transport checks fails to
+  // bind there, so no test listens beyond loopback.
   const Case cases[] = {
       {"127.0.0.1", "", "", false, nullptr},
       {"0.0.0.0", "", "", false, "refusing to serve plain HTTP on 0.0.0.0"},
-      {"0.0.0.0", "", "", true, nullptr},
-      {"0.0.0.0", certs.Cert("server"), certs.Key("server"), false, nullptr},
+      {"192.0.2.1", "", "", false, "refusing to serve plain HTTP on 192.0.2.1"},
+      {"192.0.2.1", "", "", true, "cannot bind"},
+      {"192.0.2.1", certs.Cert("server"), certs.Key("server"), false, "cannot bind"},
+      {"127.0.0.1", certs.Cert("server"), certs.Key("server"), false, nullptr},
       {"127.0.0.1", certs.Cert("server"), "", false, "both a certificate"},
       {"127.0.0.1", "", certs.Key("server"), false, "both a certificate"},
       {"127.0.0.1", certs.Cert("server"), certs.Key("expired"), false, "does not belong"},
