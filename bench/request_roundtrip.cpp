@@ -1,6 +1,8 @@
 // Cost of one game-server request: building and signing it, one HTTP exchange on loopback with
 // a reused connection, and the whole client path (create, sign, send, reply envelope, handlers).
-// Run with --benchmark_repetitions=10 to read the medians.
+// The exchanges run against the game server's own HTTP layer, plain (argument 0) and over TLS
+// with a verified throwaway certificate (argument 1). Run with --benchmark_repetitions=10 to read
+// the medians.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -12,7 +14,9 @@
 #include "engine/platform/Log.h"
 #include "engine/platform/PreferenceStore.h"
 #include "engine/platform/SecureStorage.h"
-#include "http/HttpLib.h"
+#include "BenchCertificate.h"
+#include "http/HttpServer.h"
+#include "http/TlsContext.h"
 #include "net/APIManager.h"
 #include "net/APIRequest.h"
 #include "net/ConstantsTool.h"
@@ -24,11 +28,25 @@ namespace {
 const char* kKey = "Kx7Qm2Vt9Rb4Nc8Lp3Hd6Zs1Wf5Yg0Ja";
 const char* kToken = "3f9a1c2e7b6d4a8f9e0c1b2a3d4e5f60";
 
-// A keep-alive loopback server answering every request with a small success envelope.
+// A keep-alive loopback server answering every request with a small success envelope; over TLS
+// when asked, with a certificate the given client is told to trust.
 class Loopback {
  public:
-  Loopback() {
+  Loopback(bool tls, engine::HttpClient* client) : tls_(tls) {
+    if (tls) {
+      dir_ = std::filesystem::temp_directory_path() / ("bd_bench_tls_" + std::to_string(::getpid()));
+      std::filesystem::create_directories(dir_);
+      bench::BenchCertificate cert;
+      std::string error;
+      auto context = cert.Make(dir_.string()) ? server::TlsContext::Load(cert.certPath, cert.keyPath, error) : nullptr;
+      if (!context || !client->AddCaFile(cert.certPath, error)) {
+        std::fprintf(stderr, "TLS set-up failed: %s\n", error.c_str());
+        std::exit(1);
+      }
+      server_.UseTls(context);
+    }
     server_.set_tcp_nodelay(true);
+    server_.set_keep_alive_max_count(100000);  // as the game server: one connection for the whole run
     auto reply = [](const httplib::Request&, httplib::Response& res) {
       res.set_content(R"({"code":0,"data":{"ok":1},"time":1767225600})", "application/json");
     };
@@ -39,13 +57,16 @@ class Loopback {
     while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ~Loopback() {
-    server_.stop();
+    server_.Shutdown();
     thread_.join();
+    if (!dir_.empty()) std::filesystem::remove_all(dir_);
   }
-  std::string Base() const { return "http://127.0.0.1:" + std::to_string(port_) + "/api/"; }
+  std::string Base() const { return (tls_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port_) + "/api/"; }
 
  private:
-  httplib::Server server_;
+  bool tls_;
+  std::filesystem::path dir_;
+  server::HttpServer server_;
   std::thread thread_;
   int port_ = 0;
 };
@@ -84,8 +105,8 @@ BENCHMARK(BM_BuildAndSignPost);
 
 // One HTTP exchange through the client, the connection kept between iterations.
 void BM_HttpRoundTripLoopback(benchmark::State& state) {
-  Loopback server;
   engine::HttpClient client;
+  Loopback server(state.range(0) != 0, &client);
   engine::HttpRequest req;
   req.url = server.Base() + "message/list?x=1";
   req.timeoutSeconds = 5;
@@ -95,7 +116,7 @@ void BM_HttpRoundTripLoopback(benchmark::State& state) {
     while (!done) client.Wait(5);
   }
 }
-BENCHMARK(BM_HttpRoundTripLoopback)->UseRealTime();
+BENCHMARK(BM_HttpRoundTripLoopback)->Arg(0)->Arg(1)->UseRealTime();
 
 // The whole client path: CreateRequest, common parameters, signing, the transfer task, the reply
 // envelope and the success handlers. The frame loop runs back to back, waiting on the socket.
@@ -109,12 +130,12 @@ void BM_ApiRequestRoundTrip(benchmark::State& state) {
     engine::PreferenceStore::SetCurrent(&prefs);
     engine::SecureStorage::SetCurrent(&secure);
     engine::Log::SetEcho(false);
-    Loopback server;
-    ConstantsTool::Apply(nlohmann::ordered_json{{"server_url", server.Base()}, {"auth_key", kKey}});
     APIManager::hooks().udid = [] { return std::string("d41d8cd98f00b204e9800998ecf8427e"); };
     {
       engine::Engine eng;
       auto& http = engine::InstallHttp(eng);
+      Loopback server(state.range(0) != 0, &http);
+      ConstantsTool::Apply(nlohmann::ordered_json{{"server_url", server.Base()}, {"auth_key", kKey}});
       auto* m = eng.Scenes().ActiveScene()->CreateObject("APIManager")->AddComponent<APIManager>();
       eng.Step(1.0f / 60.0f);
       for (auto _ : state) {
@@ -136,7 +157,7 @@ void BM_ApiRequestRoundTrip(benchmark::State& state) {
   }
   fs::remove_all(dir);
 }
-BENCHMARK(BM_ApiRequestRoundTrip)->UseRealTime();
+BENCHMARK(BM_ApiRequestRoundTrip)->Arg(0)->Arg(1)->UseRealTime();
 
 }  // namespace
 

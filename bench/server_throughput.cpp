@@ -7,6 +7,8 @@
 //   bench_server_throughput --server_cpus=0,1 --client_cpus=2-7
 // (threads keep the CPU set of the thread that made them, so the server is started under the
 // first set and the client threads are made under the second).
+// --transport=https serves and calls over TLS instead (a throwaway certificate, verified by the
+// clients, one handshake per client and its connection reused after it).
 #include <benchmark/benchmark.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -26,6 +28,7 @@
 #include <nlohmann/json.hpp>
 
 #include "replay/ReplayWorker.h"
+#include "BenchCertificate.h"
 #include "GameServer.h"
 #include "http/HttpLib.h"
 #include "http/RequestSignature.h"
@@ -37,6 +40,8 @@ using Json = nlohmann::json;
 constexpr const char* kKey = "Kx7Qm2Vt9Rb4Nc8Lp3Hd6Zs1Wf5Yg0Ja";
 
 bd::server::GameServer* gServer = nullptr;
+bd::bench::BenchCertificate gCert;
+bool gHttps = false;
 std::filesystem::path gDir;
 std::mutex gLatencyMutex;
 std::map<std::string, std::vector<double>> gLatencies;  // microseconds, per benchmark name
@@ -139,6 +144,14 @@ void StartServer() {
   o.configOverrides = {{"house_rules", {{"wait_seconds", 0}}},
                        {"grants", {{"new_guest_chips", 1000000000}}},
                        {"server", {{"max_connections_per_address", 1024}}}};
+  if (gHttps) {
+    if (!gCert.Make(gDir.string())) {
+      std::fprintf(stderr, "cannot make the benchmark certificate\n");
+      std::exit(1);
+    }
+    o.tlsCertPath = gCert.certPath;
+    o.tlsKeyPath = gCert.keyPath;
+  }
   gServer = new bd::server::GameServer();
   if (!gServer->Start(o)) {
     std::fprintf(stderr, "server failed: %s\n", gServer->LastError().c_str());
@@ -149,7 +162,9 @@ void StartServer() {
 // One signed client on one keep-alive connection.
 class FlowClient {
  public:
-  FlowClient(int port, std::string udid) : http_("127.0.0.1", port), udid_(std::move(udid)) {
+  FlowClient(int port, std::string udid)
+      : http_((gHttps ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port)), udid_(std::move(udid)) {
+    if (gHttps) http_.set_ca_cert_path(gCert.certPath.c_str());
     http_.set_keep_alive(true);
     http_.set_tcp_nodelay(true);
   }
@@ -264,7 +279,7 @@ void BM_MatchFlow(benchmark::State& state) {
     state.counters["p99_ms"] = benchmark::Counter(latencies[latencies.size() * 99 / 100] / 1000.0, benchmark::Counter::kAvgThreads);
   }
   std::lock_guard<std::mutex> lock(gLatencyMutex);
-  const std::string name = std::to_string(state.threads()) + " client(s)";
+  const std::string name = std::to_string(state.threads()) + " client(s)" + (gHttps ? " over HTTPS" : "");
   auto& all = gLatencies[name];
   all.insert(all.end(), latencies.begin(), latencies.end());
   // The threads run side by side, so the run lasts as long as its longest thread.
@@ -285,6 +300,12 @@ int main(int argc, char** argv) {
   if (bd::server::ReplayWorker::Requested(argc, argv)) return bd::server::ReplayWorker::Run();
   const std::string serverCpus = TakeFlag(&argc, argv, "server_cpus");
   const std::string clientCpus = TakeFlag(&argc, argv, "client_cpus");
+  const std::string transport = TakeFlag(&argc, argv, "transport");
+  if (!transport.empty() && transport != "http" && transport != "https") {
+    std::fprintf(stderr, "--transport is http or https\n");
+    return 1;
+  }
+  gHttps = transport == "https";
   benchmark::Initialize(&argc, argv);
   if (!serverCpus.empty() && !PinThisThread(serverCpus)) return 1;
   StartServer();

@@ -7,9 +7,11 @@
 #include "ServerParts.h"
 #include "db/DatabaseError.h"
 #include "db/Schema.h"
+#include "engine/http/TransportPolicy.h"
 #include "http/ApiCode.h"
 #include "matches/FeeRefund.h"
 #include "support/LegalPages.h"
+#include "http/TlsContext.h"
 #include "util/Crypto.h"
 #include "util/ServerLog.h"
 
@@ -19,7 +21,10 @@ GameServer::GameServer() = default;
 
 GameServer::~GameServer() { Stop(); }
 
-std::string GameServer::Origin() const { return "http://" + host_ + ":" + std::to_string(port_); }
+std::string GameServer::Origin() const {
+  const bool v6 = host_.find(':') != std::string::npos;
+  return (tls_ ? "https://" : "http://") + (v6 ? "[" + host_ + "]" : host_) + ":" + std::to_string(port_);
+}
 std::string GameServer::ApiBaseUrl() const { return Origin() + kApiPath; }
 std::string GameServer::AnalyticsBaseUrl() const { return Origin() + kAnalyticsPath; }
 
@@ -29,6 +34,21 @@ bool GameServer::Start(const ServerOptions& options) {
   ServerLog::SetLevel(options.quiet ? ServerLog::Level::Warn : ServerLog::Level::Info);
   if (!Crypto::Init()) {
     lastError_ = "libsodium failed to initialise";
+    return false;
+  }
+  // Everything players send crosses the network: in the clear only on this machine.
+  std::shared_ptr<const TlsContext> tls;
+  if (options.tlsCertPath.empty() != options.tlsKeyPath.empty()) {
+    lastError_ = "HTTPS needs both a certificate (--tls-cert) and its key (--tls-key)";
+    return false;
+  }
+  if (!options.tlsCertPath.empty()) {
+    tls = TlsContext::Load(options.tlsCertPath, options.tlsKeyPath, lastError_);
+    if (!tls) return false;
+  } else if (!options.insecureHttp && !engine::TransportPolicy::IsLoopbackHost(options.host)) {
+    lastError_ = "refusing to serve plain HTTP on " + options.host +
+                 " (anyone on the path could read and change it): serve HTTPS (--tls-cert, --tls-key), listen on "
+                 "127.0.0.1, or pass --insecure-http behind a TLS proxy";
     return false;
   }
   ServerConfig config;
@@ -86,6 +106,7 @@ bool GameServer::Start(const ServerOptions& options) {
   // The request line and headers get room of their own beside the body.
   http.SetRequestLimits(std::chrono::seconds(p.config.requestDeadlineSeconds), p.config.maxBodyBytes + 64 * 1024);
   http.SetMaxConnectionsPerAddress(p.config.maxConnectionsPerAddress);
+  if (tls) http.UseTls(tls);
   const bool maintenance = options.maintenance;
   http.set_pre_routing_handler([maintenance, clock](const httplib::Request&, httplib::Response& res) {
     if (!maintenance) return httplib::Server::HandlerResponse::Unhandled;
@@ -122,12 +143,14 @@ bool GameServer::Start(const ServerOptions& options) {
   if (!http.WidenBacklog()) ServerLog::Warn("could not widen the listen backlog");
   host_ = options.host;
   port_ = port;
+  tls_ = tls != nullptr;
   parts_ = std::move(parts);
   running_ = true;
   listener_ = std::thread([this] { parts_->http.listen_after_bind(); });
   // Stop must find the listener running, or it could not end it.
   for (int i = 0; i < 5000 && !parts_->http.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  ServerLog::Info("listening on " + host_ + ":" + std::to_string(port_) + (maintenance ? " (maintenance)" : ""));
+  ServerLog::Info("listening on " + host_ + ":" + std::to_string(port_) + (tls_ ? " (HTTPS)" : " (plain HTTP)") +
+                  (maintenance ? " (maintenance)" : ""));
   return true;
 }
 

@@ -30,17 +30,21 @@ class GameServer {
   bool IsRunning() const { return running_; }
   // Why the last Start failed.
   const std::string& LastError() const { return lastError_; }
-  // Base address of the game-server operations, e.g. "http://127.0.0.1:8080/api/".
+  // Base address of the game-server operations, e.g. "http://127.0.0.1:8080/api/" (https when
+  // serving TLS).
   std::string ApiBaseUrl() const;
   std::string AnalyticsBaseUrl() const;
-  // "http://<host>:<port>", where the pages ("/tos.html", "/pp.html") are.
+  // "http://<host>:<port>" ("https://" when serving TLS), where the pages ("/tos.html", "/pp.html")
+  // are.
   std::string Origin() const;
 
  private:
   std::unique_ptr<ServerParts> parts_;
   std::thread listener_;
+
   std::string host_;
   int port_ = 0;
+  bool tls_ = false;
   std::atomic<bool> running_{false};
   std::string lastError_;
 };

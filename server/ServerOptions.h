@@ -19,6 +19,11 @@ struct ServerOptions {
 #endif
   // JSON merge patch applied over the config file (tests shorten waits with it).
   nlohmann::json configOverrides = nlohmann::json::object();
+  // PEM files of the certificate chain and its private key: HTTPS instead of plain HTTP.
+  std::string tlsCertPath;
+  std::string tlsKeyPath;
+  // Plain HTTP on an address other than loopback (behind a TLS proxy); refused without it.
+  bool insecureHttp = false;
   bool maintenance = false;
   bool quiet = false;  // warnings and errors only
   // Program started as "<replayWorker> --replay-worker" for the game replays: this same build.

@@ -22,6 +22,11 @@ int main(int argc, char** argv) {
   app.add_option("--host", options.host, "address to listen on");
   app.add_option("--db", options.dbPath, "SQLite database file (created if missing)");
   app.add_option("--config", options.configPath, "JSON config: secrets, rooms, shop, grants, house rules");
+  app.add_option("--tls-cert", options.tlsCertPath, "PEM certificate chain: serve HTTPS (with --tls-key)")
+      ->check(CLI::ExistingFile);
+  app.add_option("--tls-key", options.tlsKeyPath, "PEM private key of the certificate")->check(CLI::ExistingFile);
+  app.add_flag("--insecure-http", options.insecureHttp,
+               "serve plain HTTP on an address other than loopback (only behind a TLS proxy)");
   app.add_flag("--maintenance", options.maintenance, "answer every request with code 1 (maintenance)");
   app.add_flag("--quiet", options.quiet, "log warnings and errors only");
   bool hashPassword = false;

@@ -154,7 +154,8 @@ std::string ApiRouter::BaseUrlFor(const httplib::Request& req) const {
     usable = usable && ok;
   }
   if (!usable) host = req.local_addr + ":" + std::to_string(req.local_port);
-  return "http://" + host;
+  // The pages are reached the way this request came: over TLS when it did.
+  return (req.ssl ? "https://" : "http://") + host;
 }
 
 std::string ApiRouter::ReplayKey(int64_t stamp, const std::string& method, const std::string& path,

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "http/TlsSession.h"
+
 namespace bd::server {
 namespace {
 
@@ -30,11 +32,12 @@ void AddressOf(const sockaddr_storage& addr, socklen_t len, std::string& ip, int
 
 }  // namespace
 
-ConnectionStream::ConnectionStream(socket_t sock, std::chrono::microseconds readTimeout, int stopFd)
+ConnectionStream::ConnectionStream(socket_t sock, std::chrono::microseconds readTimeout, int stopFd, TlsSession* tls)
     : sock_(sock),
       readTimeout_(std::max(std::chrono::milliseconds(1),
                             std::chrono::duration_cast<std::chrono::milliseconds>(readTimeout))),
-      stopFd_(stopFd) {
+      stopFd_(stopFd),
+      tls_(tls) {
   sockaddr_storage addr{};
   socklen_t len = sizeof addr;
   if (getpeername(sock_, reinterpret_cast<sockaddr*>(&addr), &len) == 0) AddressOf(addr, len, remoteIp_, remotePort_);
@@ -58,6 +61,13 @@ int ConnectionStream::WaitReadable(std::chrono::milliseconds timeout) const {
 bool ConnectionStream::Fill(std::chrono::milliseconds timeout) {
   if (inBegin_ < inEnd_) return true;
   if (!Flush()) return false;
+  if (tls_) {
+    const ssize_t n = tls_->Read(in_, sizeof in_, timeout);
+    if (n <= 0) return false;
+    inBegin_ = 0;
+    inEnd_ = static_cast<size_t>(n);
+    return true;
+  }
   if (WaitReadable(timeout) != 1) return false;
   for (;;) {
     const ssize_t n = ::recv(sock_, in_, sizeof in_, 0);
@@ -77,7 +87,7 @@ std::chrono::milliseconds ConnectionStream::ReadWait() const {
 }
 
 bool ConnectionStream::is_readable() const {
-  return inBegin_ < inEnd_ || (!failed_ && WaitReadable(ReadWait()) == 1);
+  return inBegin_ < inEnd_ || (!failed_ && ((tls_ && tls_->Pending()) || WaitReadable(ReadWait()) == 1));
 }
 
 bool ConnectionStream::is_writable() const { return !failed_; }
@@ -107,6 +117,11 @@ ssize_t ConnectionStream::write(const char* ptr, size_t size) {
 }
 
 bool ConnectionStream::Flush() {
+  if (tls_) {
+    if (!failed_ && !out_.empty() && !tls_->Write(out_.data(), out_.size())) failed_ = true;
+    out_.clear();
+    return !failed_;
+  }
   size_t sent = 0;
   while (!failed_ && sent < out_.size()) {
     // The socket's send time-out bounds a peer that stops reading.

@@ -7,15 +7,20 @@
 
 namespace bd::server {
 
+class TlsSession;
+
 // One accepted keep-alive connection as cpp-httplib's request parser sees it, made for many
 // small requests: reads come from a buffer filled by one recv when it runs dry, and a response
 // is gathered and leaves in one send once the request is answered (the library writes the status
 // line, the headers and the body separately, each a segment and a wake-up of the peer of its
-// own). The addresses are read once per connection, not once per request.
+// own). The addresses are read once per connection, not once per request. Over HTTPS the same
+// buffers sit on top of a TlsSession: one SSL_read fills the input, one SSL_write (one record for
+// a small answer) sends the output.
 class ConnectionStream final : public httplib::Stream {
  public:
-  // `stopFd` turns readable when the server stops; every wait ends then.
-  ConnectionStream(socket_t sock, std::chrono::microseconds readTimeout, int stopFd);
+  // `stopFd` turns readable when the server stops; every wait ends then. `tls`, when given, has
+  // finished its handshake and outlives the stream.
+  ConnectionStream(socket_t sock, std::chrono::microseconds readTimeout, int stopFd, TlsSession* tls = nullptr);
 
   bool is_readable() const override;
   bool is_writable() const override;
@@ -50,6 +55,7 @@ class ConnectionStream final : public httplib::Stream {
   socket_t sock_;
   std::chrono::milliseconds readTimeout_;
   int stopFd_;
+  TlsSession* tls_;
   bool failed_ = false;
   std::string out_;
   char in_[16384];

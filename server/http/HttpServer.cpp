@@ -8,8 +8,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 #include "http/ConnectionStream.h"
+#include "http/TlsSession.h"
 
 namespace bd::server {
 namespace {
@@ -81,7 +83,15 @@ bool HttpServer::process_and_close_socket(socket_t sock) {
   // A send that cannot go on within the write time-out fails instead of blocking the thread.
   SetTimeout(sock, SO_SNDTIMEO, write_timeout_sec_, write_timeout_usec_);
   const auto readTimeout = std::chrono::seconds(read_timeout_sec_) + std::chrono::microseconds(read_timeout_usec_);
-  ConnectionStream strm(sock, readTimeout, stopFd_);
+  // Over HTTPS nothing is read as a request before the handshake is done, and the whole
+  // handshake has the read time-out, however slowly its bytes come. The connection counts
+  // against its address from the start, so slow handshakes are capped like slow requests.
+  std::optional<TlsSession> tls;
+  if (tls_) {
+    const auto writeTimeout = std::chrono::seconds(write_timeout_sec_) + std::chrono::microseconds(write_timeout_usec_);
+    tls.emplace(*tls_, sock, stopFd_, std::chrono::duration_cast<std::chrono::milliseconds>(writeTimeout));
+  }
+  ConnectionStream strm(sock, readTimeout, stopFd_, tls ? &*tls : nullptr);
   std::string address;
   int port = 0;
   strm.get_remote_ip_and_port(address, port);
@@ -91,13 +101,24 @@ bool HttpServer::process_and_close_socket(socket_t sock) {
     ::close(sock);
     return false;
   }
+  const SSL* ssl = nullptr;
+  if (tls) {
+    if (!tls->Handshake(std::chrono::duration_cast<std::chrono::milliseconds>(readTimeout))) {
+      RemoveConnection(address);
+      ::shutdown(sock, SHUT_RDWR);
+      ::close(sock);
+      return false;
+    }
+    ssl = tls->Handle();
+  }
   const auto idleTimeout = std::chrono::seconds(keep_alive_timeout_sec_);
   bool ok = true;
   for (size_t left = keep_alive_max_count_; left > 0 && svr_sock_ != INVALID_SOCKET; --left) {
     if (!strm.WaitForRequest(idleTimeout)) break;
     strm.BeginRequest(std::chrono::steady_clock::now() + requestDeadline_, maxRequestBytes_);
     bool closed = false;
-    ok = process_request(strm, left == 1, closed, [](httplib::Request& req) {
+    ok = process_request(strm, left == 1, closed, [ssl](httplib::Request& req) {
+      if (ssl) req.ssl = ssl;
       // Runs before the body is read: without the header the library reads the body as it came.
       const std::string encoding = req.get_header_value("Content-Encoding");
       if (!encoding.empty() && encoding != "identity") {
@@ -108,6 +129,7 @@ bool HttpServer::process_and_close_socket(socket_t sock) {
     if (!strm.Flush()) ok = false;
     if (!ok || closed || strm.RequestCut()) break;
   }
+  if (tls) tls->Close();
   RemoveConnection(address);
   ::shutdown(sock, SHUT_RDWR);
   ::close(sock);

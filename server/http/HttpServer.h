@@ -4,10 +4,13 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <memory>
 
 #include "http/HttpLib.h"
 
 namespace bd::server {
+
+class TlsContext;
 
 // cpp-httplib's server, with its routing and request parser, serving each keep-alive connection
 // through a ConnectionStream (one recv and one send per small request instead of a poll before
@@ -29,6 +32,9 @@ class HttpServer : public httplib::Server {
 
   // Call after binding, before listening.
   bool WidenBacklog();
+  // Serves HTTPS with these settings instead of plain HTTP; call before listening.
+  void UseTls(std::shared_ptr<const TlsContext> tls) { tls_ = std::move(tls); }
+  bool UsesTls() const { return tls_ != nullptr; }
   // Ends listening and wakes every connection waiting for its next request at once. A stopped
   // server is not started again.
   void Shutdown();
@@ -49,6 +55,7 @@ class HttpServer : public httplib::Server {
   int maxPerAddress_ = 16;
   std::mutex connectionsMutex_;
   std::unordered_map<std::string, int> connections_;
+  std::shared_ptr<const TlsContext> tls_;
 };
 
 }  // namespace bd::server

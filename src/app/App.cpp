@@ -25,6 +25,7 @@
 #include "engine/render/SdlPictureIO.h"
 #include "engine/render/SdlWindowFrontEnd.h"
 #include "engine/http/HttpClient.h"
+#include "engine/http/TransportPolicy.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/audio/AudioSystem.h"
@@ -114,7 +115,14 @@ bool App::Init() {
   RegisterScenes(engine_->Scenes(), opts_);
   GameLog::Log(">>>>> bladeduel start, data folder " + dir);
   InstallPhysics(*engine_);
-  InstallHttp(*engine_);
+  HttpClient& http = InstallHttp(*engine_);
+  if (const std::string& ca = ConstantsTool::CaFile(); !ca.empty()) {
+    std::string error;
+    if (!http.AddCaFile(ca, error)) {
+      std::cerr << "bladeduel: " << error << "\n";
+      return false;
+    }
+  }
   // The desktop stands in for the phone's native side (location, card payments, mail).
   INativePlatform::Install(std::make_shared<DesktopNative>(opts_.location));
   // Pages and mail open in the desktop's browser only with a window; headless runs log them.
@@ -174,6 +182,14 @@ bool App::ConnectServers() {
   }
   ConstantsTool::SetServerURL(api);
   if (!analytics.empty()) ConstantsTool::SetGeneralBaseUrl(analytics);
+  if (!opts_.caFile.empty()) ConstantsTool::SetCaFile(opts_.caFile);
+  // Addresses from the settings file or the environment follow the same rule as the options.
+  for (const std::string& address : {ConstantsTool::ServerURL(), ConstantsTool::GeneralBaseUrl()}) {
+    if (std::string refusal = TransportPolicy::PlainHttpRefusal(address); !refusal.empty()) {
+      std::cerr << "bladeduel: server address " << address << ": " << refusal << "\n";
+      return false;
+    }
+  }
   return true;
 }
 

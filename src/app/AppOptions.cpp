@@ -3,6 +3,8 @@
 #include <CLI/CLI.hpp>
 #include <iostream>
 
+#include "engine/http/TransportPolicy.h"
+
 namespace bd {
 
 ParseResult ParseAppOptions(int argc, char** argv) {
@@ -29,8 +31,14 @@ ParseResult ParseAppOptions(int argc, char** argv) {
   cli.add_option("--report", o.report, "Play thousands of headless games and write a balancing report to this folder");
   cli.add_option("--data-dir", o.dataDir, "Folder for the preference store, logs and analytics lines");
   cli.add_option("--assets", o.assetsDir, "Folder of the game's assets")->check(CLI::ExistingDirectory);
-  cli.add_option("--server", o.server, "Game-server base address (default: start the embedded server)");
-  cli.add_option("--analytics", o.analytics, "Analytics back-end base address");
+  // Another machine is only reached over https.
+  const std::function<std::string(const std::string&)> secure = [](const std::string& address) {
+    return engine::TransportPolicy::PlainHttpRefusal(address);
+  };
+  cli.add_option("--server", o.server, "Game-server base address (default: start the embedded server)")->check(secure);
+  cli.add_option("--analytics", o.analytics, "Analytics back-end base address")->check(secure);
+  cli.add_option("--ca-file", o.caFile, "Extra certificate authorities (PEM) trusted for https servers")
+      ->check(CLI::ExistingFile);
   cli.add_option("--location", o.location, "Country the desktop location service reports, or none");
   cli.add_option("--screenshot", o.screenshot, "Write the last frame to this PNG file");
   cli.add_option("--shots", o.shotsDir, "Write a numbered PNG into DIR before each bot press and of every game");

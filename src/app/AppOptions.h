@@ -27,6 +27,7 @@ struct AppOptions {
   std::string assetsDir;
   std::string server;     // game-server base address; empty: the embedded server
   std::string analytics;  // analytics back-end base address
+  std::string caFile;     // extra certificate authorities (PEM) for https servers
   std::string location = "US";
   std::string screenshot;
   int width = 540, height = 960;

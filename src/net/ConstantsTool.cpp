@@ -25,6 +25,7 @@ struct Settings {
   std::string offerwallTest, offerwallProduction;
   std::string generalAppKey, generalSecretKey;
   std::string supportEmail, pagesHost;
+  std::string caFile;
   std::string generalOverride;
   bool loaded = false;
 };
@@ -68,7 +69,7 @@ const char* const kStringKeys[] = {
     "server_url_test",     "server_url_production",  "general_base_url_test", "general_base_url_production",
     "auth_key",            "bundle_id",              "reward_ad_unit_test",   "reward_ad_unit_production",
     "crash_reporter_app_id", "offerwall_app_key_test", "offerwall_app_key_production", "general_app_key",
-    "general_secret_key",  "support_email",          "pages_host"};
+    "general_secret_key",  "support_email",          "pages_host",             "ca_file"};
 
 }  // namespace
 
@@ -117,6 +118,7 @@ void ConstantsTool::Apply(const Json& j) {
   Take(j, "general_secret_key", s.generalSecretKey);
   Take(j, "support_email", s.supportEmail);
   Take(j, "pages_host", s.pagesHost);
+  Take(j, "ca_file", s.caFile);
 }
 
 void ConstantsTool::ApplyEnvironment() {
@@ -170,5 +172,7 @@ std::string ConstantsTool::PagesHost() {
   if (scheme == std::string::npos) return {};
   return server.substr(0, server.find('/', scheme + 3));
 }
+const std::string& ConstantsTool::CaFile() { return S().caFile; }
+void ConstantsTool::SetCaFile(const std::string& path) { S().caFile = path; }
 
 }  // namespace bd

@@ -53,6 +53,10 @@ class ConstantsTool {
   // Host of the terms-of-service and privacy pages ("/tos.html", "/pp.html"): the pages_host
   // setting, or when it is empty the game server in use (scheme, host and port of ServerURL).
   static std::string PagesHost();
+  // A PEM file of certificate authorities trusted besides the system's (a private deployment's
+  // own); empty: the system's only. The --ca-file option replaces it.
+  static const std::string& CaFile();
+  static void SetCaFile(const std::string& path);
 };
 
 }  // namespace bd

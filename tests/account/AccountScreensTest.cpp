@@ -463,9 +463,10 @@ TEST_F(AccountScreensTest, SettingsStartTakesTheStoredValuesSilently) {
 TEST(UrlOpenerTest, OnlyWebAndMailAddressesAsOneArgument) {
   engine::Log::SetEcho(false);
   for (const char* bad : {"file:///etc/passwd", "-e http://x", "javascript:alert(1)", "http://a b", "mailto:",
-                          "http://x/\nrm", "", "xdg-open"})
+                          "http://x/\nrm", "", "xdg-open", "http://example.com/tos.html"})
     EXPECT_FALSE(engine::UrlOpener::IsOpenable(bad)) << bad;
   EXPECT_TRUE(engine::UrlOpener::IsOpenable("https://example.com/tos.html"));
+  EXPECT_TRUE(engine::UrlOpener::IsOpenable("http://127.0.0.1:8080/tos.html"));
   EXPECT_TRUE(engine::UrlOpener::IsOpenable("mailto:a@b.co?subject=Hi%20there"));
   EXPECT_EQ(engine::UrlOpener::Open("file:///etc/passwd"), engine::UrlOpener::Outcome::Refused);
   engine::UrlOpener::SetSystemOpen(false);

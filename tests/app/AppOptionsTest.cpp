@@ -33,13 +33,25 @@ TEST(AppOptionsTest, BadInputEndsWithStatusTwo) {
   const std::vector<std::vector<std::string>> bad = {
       {"--bogus"},          {"--frames", "-3"},         {"--frames", "ten"},       {"--scene", "Nowhere"},
       {"--matches", "0"},   {"--time-scale", "0"},      {"--bot-skill", "1.5"},    {"--assets", "/no/such/dir"},
-      {"--width", "10"},    {"positional"},
+      {"--width", "10"},    {"positional"},             {"--ca-file", "/no/such/ca.pem"},
+      // Another machine only over https.
+      {"--server", "http://api.example.com/api/"}, {"--analytics", "http://10.0.0.2:8080/analytics/"},
   };
   for (const auto& args : bad) {
     auto r = Parse(args);
     EXPECT_FALSE(r.options) << args[0];
     EXPECT_EQ(r.exitCode, 2) << args[0];
   }
+}
+
+TEST(AppOptionsTest, ServerAddressesAndTheCaFile) {
+  auto r = Parse({"--server", "https://api.example.com/api/", "--analytics", "http://127.0.0.1:8080/analytics/",
+                  "--ca-file", "/etc/hostname"});
+  ASSERT_TRUE(r.options);
+  EXPECT_EQ(r.options->server, "https://api.example.com/api/");
+  EXPECT_EQ(r.options->analytics, "http://127.0.0.1:8080/analytics/");
+  EXPECT_EQ(r.options->caFile, "/etc/hostname");
+  EXPECT_TRUE(Parse({"--server", "http://localhost:8080/api/"}).options);
 }
 
 TEST(AppOptionsTest, HelpExitsWithZero) {

@@ -15,6 +15,7 @@
 #include "ClientProcess.h"
 #include "GameServer.h"
 #include "db/Database.h"
+#include "support/TestCertificates.h"
 
 namespace bd::test {
 namespace {
@@ -45,13 +46,16 @@ class CompetitionE2ETest : public ::testing::Test {
   }
 
   std::vector<std::string> BotArgs(const std::string& name, int room, float timeScale) {
+    return BotArgsFor(server, name, room, timeScale);
+  }
+  std::vector<std::string> BotArgsFor(const server::GameServer& to, const std::string& name, int room, float timeScale) {
     return {"--headless",
             "--bot",
             "--json",
             "--server",
-            server.ApiBaseUrl(),
+            to.ApiBaseUrl(),
             "--analytics",
-            server.AnalyticsBaseUrl(),
+            to.AnalyticsBaseUrl(),
             "--data-dir",
             (dir / name).string(),
             "--room",
@@ -60,6 +64,18 @@ class CompetitionE2ETest : public ::testing::Test {
             std::to_string(timeScale),
             "--matches",
             "1"};
+  }
+
+  // A second server on its own database, serving HTTPS with the throwaway certificate.
+  void StartHttps(server::GameServer& tls) {
+    const TestCertificates& certs = TestCertificates::Get();
+    ASSERT_TRUE(certs.Ready()) << "the openssl command could not make test certificates";
+    server::ServerOptions options;
+    options.dbPath = (dir / "tls-server.db").string();
+    options.quiet = true;
+    options.tlsCertPath = certs.Cert("server");
+    options.tlsKeyPath = certs.Key("server");
+    ASSERT_TRUE(tls.Start(options)) << tls.LastError();
   }
 
   // The decided settlement a client printed last ("" when none).
@@ -162,6 +178,71 @@ TEST_F(CompetitionE2ETest, AClientKilledMidMatchResumesItFromTheLobby) {
   ASSERT_FALSE(again.Events("balance").empty());
   const int gold = again.Events("balance").back()["gold"];
   EXPECT_EQ(gold, Decided(again) == "vectory" ? kGuestGold - kRoom2Fee + kRoom2Reward : kGuestGold - kRoom2Fee);
+}
+
+// The app itself over HTTPS: its --ca-file option trusts the deployment's own authority, and the
+// start-up, the match, the settlement and the claim all go through.
+TEST_F(CompetitionE2ETest, ABotPlaysAWholeMatchOverHttps) {
+  server::GameServer tls;
+  ASSERT_NO_FATAL_FAILURE(StartHttps(tls));
+  ASSERT_EQ(tls.ApiBaseUrl().rfind("https://", 0), 0u);
+  std::vector<std::string> args = BotArgsFor(tls, "s", 2, 4);
+  args.insert(args.end(), {"--ca-file", TestCertificates::Get().Ca()});
+  ClientProcess bot(args);
+  ASSERT_TRUE(bot.Started());
+  EXPECT_EQ(bot.Wait(240s), 0);
+  EXPECT_TRUE(bot.Events("connection_lost").empty());
+  EXPECT_EQ(bot.Events("matched").size(), 1u);
+  EXPECT_EQ(bot.Events("game_end").size(), 1u);
+  EXPECT_FALSE(Decided(bot).empty());
+  ASSERT_FALSE(bot.Events("balance").empty());
+  const int gold = bot.Events("balance").back()["gold"];
+  EXPECT_EQ(gold, Decided(bot) == "vectory" ? kGuestGold - kRoom2Fee + kRoom2Reward : kGuestGold - kRoom2Fee);
+  tls.Stop();
+}
+
+// Without the authority the same client trusts nothing there and plays nothing.
+TEST_F(CompetitionE2ETest, WithoutTheCaFileTheBotStopsAtConnectionLost) {
+  server::GameServer tls;
+  ASSERT_NO_FATAL_FAILURE(StartHttps(tls));
+  ClientProcess bot(BotArgsFor(tls, "n", 2, 4));
+  ASSERT_TRUE(bot.Started());
+  EXPECT_TRUE(bot.WaitFor([](const Json& e) { return e["event"] == "connection_lost"; }, 60s));
+  bot.Kill();
+  EXPECT_TRUE(bot.Events("matched").empty());
+  tls.Stop();
+}
+
+// Transport settings that cannot be honoured stop the app before it sends anything: a plain
+// http:// address of another machine (as an option: a bad value; from the environment: a failed
+// start) and a CA file without a certificate.
+TEST_F(CompetitionE2ETest, UnsafeOrBrokenTransportSettingsStopTheAppAtStart) {
+  const std::string noCerts = (dir / "empty.pem").string();
+  std::ofstream(noCerts) << "no certificate here\n";
+  struct Case {
+    std::vector<std::string> args;
+    const char* analyticsEnv;
+    int status;
+  };
+  const std::string https = "https://127.0.0.1:1/api/";
+  const Case cases[] = {
+      {{"--server", "http://192.0.2.7:9/api/"}, nullptr, 2},
+      {{"--server", https, "--analytics", "http://192.0.2.7:9/analytics/"}, nullptr, 2},
+      {{"--server", https}, "http://192.0.2.7:9/analytics/", 1},
+      {{"--server", https, "--ca-file", noCerts}, nullptr, 1},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    std::vector<std::string> args = {"--headless", "--json", "--data-dir", (dir / ("start" + std::to_string(n++))).string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    if (c.analyticsEnv) ::setenv("BLADEDUEL_ANALYTICS", c.analyticsEnv, 1);
+    ClientProcess app(args);
+    ::unsetenv("BLADEDUEL_ANALYTICS");
+    ASSERT_TRUE(app.Started());
+    EXPECT_EQ(app.Wait(60s), c.status);
+    EXPECT_TRUE(app.All().empty()) << "the app got as far as its first scene";
+  }
 }
 
 TEST_F(CompetitionE2ETest, ARoomTheLobbyDoesNotListEndsTheBotWithAnError) {

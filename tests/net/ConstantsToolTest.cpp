@@ -14,7 +14,8 @@ class ConstantsToolTest : public ::testing::Test {
  protected:
   void SetUp() override { ConstantsTool::Reset(); }
   void TearDown() override {
-    for (const char* v : {"BLADEDUEL_AUTH_KEY", "BLADEDUEL_SERVER", "BLADEDUEL_ANALYTICS", "BLADEDUEL_SERVER_URL_TEST"})
+    for (const char* v : {"BLADEDUEL_AUTH_KEY", "BLADEDUEL_SERVER", "BLADEDUEL_ANALYTICS", "BLADEDUEL_SERVER_URL_TEST",
+                          "BLADEDUEL_CA_FILE"})
       ::unsetenv(v);
     ConstantsTool::Reset();
   }
@@ -47,6 +48,26 @@ TEST_F(ConstantsToolTest, EnvironmentAndOptionOverrideTheFile) {
   EXPECT_EQ(ConstantsTool::GeneralBaseUrl(), "http://127.0.0.1:10/analytics/");
   ConstantsTool::SetServerURL("http://127.0.0.1:11/api/");
   EXPECT_EQ(ConstantsTool::ServerURL(), "http://127.0.0.1:11/api/");
+}
+
+TEST_F(ConstantsToolTest, ExtraAuthorityFileFromTheFileTheEnvironmentOrTheOption) {
+  ASSERT_TRUE(ConstantsTool::Load());
+  EXPECT_EQ(ConstantsTool::CaFile(), "");  // the shipped settings trust the system's only
+  ConstantsTool::Apply(nlohmann::ordered_json{{"ca_file", "/etc/bladeduel/ca.pem"}});
+  EXPECT_EQ(ConstantsTool::CaFile(), "/etc/bladeduel/ca.pem");
+  ::setenv("BLADEDUEL_CA_FILE", "/opt/ca.pem", 1);
+  ConstantsTool::ApplyEnvironment();
+  EXPECT_EQ(ConstantsTool::CaFile(), "/opt/ca.pem");
+  ConstantsTool::SetCaFile("/run/ca.pem");
+  EXPECT_EQ(ConstantsTool::CaFile(), "/run/ca.pem");
+}
+
+// Every shipped address that leaves this machine is an https one.
+TEST_F(ConstantsToolTest, ShippedProductionAddressesUseTls) {
+  ASSERT_TRUE(ConstantsTool::Load());
+  ConstantsTool::Apply(nlohmann::ordered_json{{"is_test", false}});
+  for (const std::string& address : {ConstantsTool::ServerURL(), ConstantsTool::GeneralBaseUrl()})
+    EXPECT_EQ(address.rfind("https://", 0), 0u) << address;
 }
 
 TEST_F(ConstantsToolTest, ProductionBaseWhenNotATestBuild) {

@@ -1,5 +1,6 @@
 // The client against the reference game server in-process: the start-up chain (version check,
-// guest login, configuration, history), then a match, over real signed requests.
+// guest login, configuration, history), then a match, over real signed requests, once over plain
+// loopback HTTP and once over HTTPS with a throwaway authority the client is told to trust.
 #include <gtest/gtest.h>
 
 #include "BusRecorder.h"
@@ -7,19 +8,31 @@
 #include "NetTestSupport.h"
 #include "game/GameData.h"
 #include "persistence/PlayerInfo.h"
+#include "support/TestCertificates.h"
 
 namespace bd::test {
 namespace {
 
-class ReferenceServerTest : public ::testing::Test {
+enum class Transport { Plain, Https };
+
+class ReferenceServerTest : public ::testing::TestWithParam<Transport> {
  protected:
   void SetUp() override {
     engine::Log::SetEcho(false);
+    const TestCertificates* certs = nullptr;
+    if (GetParam() == Transport::Https) {
+      certs = &TestCertificates::Get();
+      ASSERT_TRUE(certs->Ready()) << "the openssl command could not make test certificates";
+    }
     server::ServerOptions o;
+    if (certs) {
+      o.tlsCertPath = certs->Cert("server");
+      o.tlsKeyPath = certs->Key("server");
+    }
     o.port = 0;
     o.dbPath = (stores.dir / "server.db").string();
     o.quiet = true;
-    o.configOverrides = nlohmann::json::parse(R"({"house_rules":{"wait_seconds":0,"result_wait_max_seconds":0}})");
+    o.configOverrides = nlohmann::json::parse(R"({"house_rules":{"wait_seconds":0,"result_wait_max_seconds":0},"payments":{"sandbox_checkout":true}})");
     ASSERT_TRUE(gameServer.Start(o)) << gameServer.LastError();
     ConstantsTool::Reset();
     ASSERT_TRUE(ConstantsTool::Load());  // the shipped settings carry the reference server's key
@@ -27,7 +40,11 @@ class ReferenceServerTest : public ::testing::Test {
     APIManager::ResetHooks();
     APIManager::hooks().udid = [] { return std::string("0123456789abcdef0123456789abcdef"); };
     APIManager::hooks().connectionLost = [this] { ++connectionLost; };
-    engine::InstallHttp(eng);
+    engine::HttpClient& http = engine::InstallHttp(eng);
+    std::string error;
+    if (certs) {
+      ASSERT_TRUE(http.AddCaFile(certs->Ca(), error)) << error;
+    }
     auto* obj = eng.Scenes().ActiveScene()->CreateObject("APIManager");
     obj->AddComponent<APIManager>([](APIManager& m) { m._IsPersistent = true; });
     recorder = eng.Scenes().ActiveScene()->CreateObject("Recorder")->AddComponent<BusRecorder>();
@@ -49,7 +66,8 @@ class ReferenceServerTest : public ::testing::Test {
   int connectionLost = 0;
 };
 
-TEST_F(ReferenceServerTest, StartUpChainThenAMatch) {
+TEST_P(ReferenceServerTest, StartUpChainThenAMatch) {
+  EXPECT_EQ(ConstantsTool::ServerURL().rfind(GetParam() == Transport::Https ? "https://" : "http://", 0), 0u);
   APIManager& m = *APIManager::Instance;
   m.UpgradeCheck();  // the default version handling logs in when no upgrade is due
   ASSERT_TRUE(StepUntil(eng, [&] { return Saw("bus:ConfigDataEnd") && Saw("bus:OnGameRecordResponce"); }))
@@ -82,7 +100,29 @@ TEST_F(ReferenceServerTest, StartUpChainThenAMatch) {
   EXPECT_TRUE(Saw("bus:OnMatchInfoResponce"));
 }
 
-TEST_F(ReferenceServerTest, TamperedSigningKeyIsRejected) {
+// The deposit page comes from the same server, over the same transport as the request for it.
+TEST_P(ReferenceServerTest, DepositPageIsServedOverTheSameTransport) {
+  APIManager& m = *APIManager::Instance;
+  m.UpgradeCheck();
+  ASSERT_TRUE(StepUntil(eng, [&] { return Saw("bus:ConfigDataEnd"); })) << "connection lost " << connectionLost;
+  std::string url;
+  auto r = m.RequestPaypalDeposit(10);
+  r->AddSuccessedHandler([&](const nlohmann::ordered_json& data) { url = data.value("url", ""); });
+  r->AddFailedHandler([&](int64_t code, const std::string& text) { ADD_FAILURE() << code << " " << text; });
+  ASSERT_TRUE(StepUntil(eng, [&] { return !url.empty(); }));
+  const std::string scheme = GetParam() == Transport::Https ? "https://" : "http://";
+  EXPECT_EQ(url.rfind(scheme, 0), 0u) << url;
+  engine::HttpRequest page;
+  page.url = url;
+  page.timeoutSeconds = 10;
+  std::optional<engine::HttpResponse> got;
+  engine::HttpClient::Find()->Send(page, [&](const engine::HttpResponse& res) { got = res; });
+  ASSERT_TRUE(StepUntil(eng, [&] { return got.has_value(); }));
+  EXPECT_FALSE(got->Failed()) << got->error;
+  EXPECT_NE(got->body.find("<title>"), std::string::npos);
+}
+
+TEST_P(ReferenceServerTest, TamperedSigningKeyIsRejected) {
   ConstantsTool::Apply(nlohmann::ordered_json{{"auth_key", "00000000000000000000000000000000"}});
   std::vector<int64_t> codes;
   auto r = APIManager::Instance->CreateRequest("upgrade/check", "get");
@@ -93,6 +133,9 @@ TEST_F(ReferenceServerTest, TamperedSigningKeyIsRejected) {
   ASSERT_TRUE(StepUntil(eng, [&] { return !codes.empty() || connectionLost > 0; }));
   EXPECT_TRUE(codes.empty() || codes[0] != 0) << "a forged signature was accepted";
 }
+
+INSTANTIATE_TEST_SUITE_P(Transports, ReferenceServerTest, ::testing::Values(Transport::Plain, Transport::Https),
+                         [](const auto& info) { return info.param == Transport::Https ? "Https" : "Plain"; });
 
 }  // namespace
 }  // namespace bd::test

@@ -14,6 +14,8 @@
 #include "scenes/LoadingSceneBuilder.h"
 #include "startup/LoadManager.h"
 #include "startup/StartupWiring.h"
+#include "support/CountingTlsServer.h"
+#include "support/TestCertificates.h"
 #include "ui/ConnectionLostUI.h"
 #include "ui/SoundManager.h"
 #include "ui/UIManager.h"
@@ -60,6 +62,15 @@ class StartupChainTest : public ClientFixture {
   LoadManager* Controller() {
     engine::Scene* s = eng.Scenes().ActiveScene();
     return s ? s->FindObjectOfType<LoadManager>() : nullptr;
+  }
+  // The connection-lost panel once it is open; null when it did not open.
+  ConnectionLostUI* WaitForConnectionLost() {
+    ConnectionLostUI* lost = nullptr;
+    const bool open = Run([&] {
+      lost = UIManager::Instance ? UIManager::Instance->GetSubPanel<ConnectionLostUI>() : nullptr;
+      return lost && lost->IsOpen;
+    });
+    return open ? lost : nullptr;
   }
   std::vector<std::string> Paths() {
     std::vector<std::string> out;
@@ -122,11 +133,8 @@ TEST_F(StartupChainTest, ForcedUpgradeStopsTheBarAtThirtyWithoutALogin) {
 TEST_F(StartupChainTest, MaintenanceShowsConnectionLostAndItsButtonRunsTheChainAgain) {
   server.ReplyWith(R"({"code":1,"data":{}})");
   ASSERT_TRUE(eng.Scenes().LoadScene("LoadingScene"));
-  ConnectionLostUI* lost = nullptr;
-  ASSERT_TRUE(Run([&] {
-    lost = UIManager::Instance ? UIManager::Instance->GetSubPanel<ConnectionLostUI>() : nullptr;
-    return lost && lost->IsOpen;
-  }));
+  ConnectionLostUI* lost = WaitForConnectionLost();
+  ASSERT_NE(lost, nullptr);
   EXPECT_EQ(Controller()->FillCount, 0);
 
   Reply(R"({"upgrade":0})");
@@ -199,6 +207,35 @@ TEST_F(StartupChainTest, TheRefusalTextDoesNotStickToTheConnectionLostPanel) {
   EXPECT_EQ(panel->TitleText(), "Connection lost");
   EXPECT_EQ(panel->ContentText().find("date and time"), std::string::npos);
 }
+
+// An HTTPS server whose certificate must not be trusted (for another host, expired, from an
+// authority nobody trusts): the connection-lost panel, and not a single request reaches it.
+class StartupRefusedCertificateTest : public StartupChainTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(StartupRefusedCertificateTest, ShowsConnectionLostWithoutSendingARequest) {
+  const TestCertificates& certs = TestCertificates::Get();
+  ASSERT_TRUE(certs.Ready()) << "the openssl command could not make test certificates";
+  CountingTlsServer tls(certs.Cert(GetParam()), certs.Key(GetParam()));
+  ASSERT_TRUE(tls.Ready()) << tls.Error();
+  ConstantsTool::SetServerURL(tls.Url("localhost", "/api/"));
+  std::string error;
+  ASSERT_TRUE(engine::HttpClient::Find()->AddCaFile(certs.Ca(), error)) << error;
+
+  ASSERT_TRUE(eng.Scenes().LoadScene("LoadingScene"));
+  ASSERT_NE(WaitForConnectionLost(), nullptr);
+  EXPECT_EQ(Controller()->FillCount, 0);
+  EXPECT_EQ(homeBuilds, 0);
+  EXPECT_TRUE(tls.Requests().empty()) << "a request crossed before the handshake succeeded";
+  EXPECT_EQ(server.Count(), 0u);  // nor did anything go to the plain loopback server instead
+}
+
+INSTANTIATE_TEST_SUITE_P(Certificates, StartupRefusedCertificateTest,
+                         ::testing::Values("wrong-host", "expired", "unknown-ca"), [](const auto& info) {
+                           std::string n = info.param;
+                           for (char& c : n)
+                             if (c == '-') c = '_';
+                           return n;
+                         });
 
 }  // namespace
 }  // namespace bd::test

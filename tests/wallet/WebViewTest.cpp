@@ -128,6 +128,9 @@ class DesktopViewTest : public ::testing::Test {
     } else if (s.path == "/away") {
       res.status = 302;
       res.set_header("Location", "file:///etc/passwd");
+    } else if (s.path == "/downgrade") {
+      res.status = 302;
+      res.set_header("Location", "http://pay.example.com/checkout");
     } else if (s.path == "/page") {
       res.set_content("<title>Page</title><p>Choose</p><a href='/next'>Next</a><a href='/hop'>Again</a>", "text/html");
     } else if (s.path == "/next") {
@@ -173,6 +176,11 @@ TEST_F(DesktopViewTest, FailuresEndTheLoadWithAnErrorText) {
       {Base() + "/away", {"begin /away", "begin file:///etc/passwd"}, "failed This address cannot be opened here"},
       {"javascript:alert(1)", {"begin javascript:alert(1)"}, "failed This address cannot be opened here"},
       {"http://127.0.0.1:1/closed", {"begin http://127.0.0.1:1/closed"}, ""},
+      // Another machine's pages only over https, given first or reached by a redirect.
+      {"http://pay.example.com/checkout", {"begin http://pay.example.com/checkout"},
+       "failed This page is not served securely"},
+      {Base() + "/downgrade", {"begin /downgrade", "begin http://pay.example.com/checkout"},
+       "failed This page is not served securely"},
   };
   for (const Case& c : cases) {
     events.clear();

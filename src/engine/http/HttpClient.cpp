@@ -7,6 +7,8 @@
 #include <string>
 
 #include "engine/core/Engine.h"
+#include "engine/http/TransportPolicy.h"
+#include "engine/http/TrustStore.h"
 
 namespace bd::engine {
 
@@ -27,6 +29,11 @@ size_t WriteBody(char* data, size_t size, size_t count, void* user) {
 std::string Upper(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
   return s;
+}
+
+// libcurl's hook for a new connection's TLS context.
+CURLcode InstallTrust(CURL*, void* sslCtx, void* trust) {
+  return static_cast<TrustStore*>(trust)->InstallInto(sslCtx) ? CURLE_OK : CURLE_SSL_CACERT_BADFILE;
 }
 
 }  // namespace
@@ -57,7 +64,7 @@ struct HttpClient::Transfer {
   }
 };
 
-HttpClient::HttpClient() {
+HttpClient::HttpClient() : trust_(std::make_unique<TrustStore>()) {
   EnsureCurl();
   multi_ = curl_multi_init();
 }
@@ -65,6 +72,12 @@ HttpClient::HttpClient() {
 HttpClient::~HttpClient() {
   CancelAll();
   if (multi_) curl_multi_cleanup(static_cast<CURLM*>(multi_));
+}
+
+bool HttpClient::AddCaFile(const std::string& path, std::string& error) {
+  if (!trust_->AddPemFile(path, error)) return false;
+  trustAdded_ = true;
+  return true;
 }
 
 HttpRequestId HttpClient::Send(HttpRequest request, Callback done) {
@@ -79,6 +92,12 @@ HttpRequestId HttpClient::Send(HttpRequest request, Callback done) {
   HttpRequestId id = x.id;
   transfers_.emplace(id, std::move(t));
 
+  if (std::string refusal = TransportPolicy::PlainHttpRefusal(x.request.url); !refusal.empty()) {
+    x.done = true;
+    x.response.networkError = true;
+    x.response.error = std::move(refusal);
+    return id;
+  }
   x.easy = multi_ ? curl_easy_init() : nullptr;
   if (!x.easy) {
     x.done = true;
@@ -98,6 +117,20 @@ HttpRequestId HttpClient::Send(HttpRequest request, Callback done) {
   curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(e, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+  // Every connection checks against the one trust store; libcurl then reads no bundle of its own.
+  // Where this libcurl cannot hand the store over, it keeps its own defaults, but authorities
+  // added to the store would be missing, so such a transfer fails instead.
+  if (curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &InstallTrust) == CURLE_OK &&
+      curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, trust_.get()) == CURLE_OK) {
+    curl_easy_setopt(e, CURLOPT_CAINFO, nullptr);
+    curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
+  } else if (trustAdded_) {
+    x.done = true;
+    x.response.networkError = true;
+    x.response.error = "extra certificate authorities need libcurl built with OpenSSL";
+    return id;
+  }
   if (x.request.timeoutSeconds > 0)
     curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(x.request.timeoutSeconds * 1000.0 + 0.5));
 

@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/core/EngineSystem.h"
@@ -12,11 +13,14 @@
 namespace bd::engine {
 
 class Engine;
+class TrustStore;
 using HttpRequestId = uint64_t;
 
 // The process's HTTP client: one libcurl multi handle (so connections are reused), driven by
 // Poll() on the main thread once per frame. Completions are delivered from Poll, never from
 // Send, so a caller can finish setting up before any callback runs. No threads of ours, no locks.
+// https certificates are always checked (chain and host name), against the system's authorities
+// and any extra ones given; a plain http:// address of another machine is never fetched.
 class HttpClient : public EngineSystem {
  public:
   using Callback = std::function<void(const HttpResponse&)>;
@@ -26,8 +30,14 @@ class HttpClient : public EngineSystem {
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
 
+  // Adds the certificate authorities of a PEM file to the system's for every later connection
+  // (a private deployment's own authority). False, with the reason in `error`, when the file
+  // cannot be read or holds no certificate; the authorities in use then stay as they were.
+  bool AddCaFile(const std::string& path, std::string& error);
+
   // Starts the exchange; returns its id (never 0). A request that cannot even be set up
-  // (bad address, unsupported scheme) completes with a network error on the next Poll.
+  // (bad address, unsupported scheme, plain http:// to another machine) completes with a network
+  // error on the next Poll, without a byte sent.
   HttpRequestId Send(HttpRequest request, Callback done);
   // Stops the exchange and drops its callback; unknown or finished ids are ignored.
   void Cancel(HttpRequestId id);
@@ -52,6 +62,9 @@ class HttpClient : public EngineSystem {
   void Finish(Transfer& t, int curlCode);
 
   void* multi_ = nullptr;  // CURLM*
+  // Outlives every transfer (transfers end before it in the destructor).
+  std::unique_ptr<TrustStore> trust_;
+  bool trustAdded_ = false;
   std::map<HttpRequestId, std::unique_ptr<Transfer>> transfers_;
   HttpRequestId nextId_ = 1;
   uint64_t started_ = 0;

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/http/TransportPolicy.h"
 #include "engine/platform/AppEvents.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/WebViewAddress.h"
@@ -102,7 +103,7 @@ bool UrlOpener::IsOpenable(const std::string& address) {
     if (c <= 0x20 || c == 0x7F) return false;
   const std::string scheme = WebViewAddress::Scheme(address);
   if (scheme == "mailto") return address.size() > 7;
-  return WebViewAddress::IsWebAddress(address);
+  return WebViewAddress::IsWebAddress(address) && TransportPolicy::PlainHttpRefusal(address).empty();
 }
 
 UrlOpener::Outcome UrlOpener::Open(const std::string& address) {

@@ -15,7 +15,7 @@ class UrlOpener {
 
   static Outcome Open(const std::string& address);
   // Whether the address may be opened at all: scheme http, https or mailto, no white space or
-  // control characters (escape them first), at most 8 KiB.
+  // control characters (escape them first), at most 8 KiB; plain http only to this machine.
   static bool IsOpenable(const std::string& address);
 
   static void SetSystemOpen(bool on);

@@ -6,6 +6,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
+#include "engine/http/TransportPolicy.h"
 #include "engine/platform/WebViewAddress.h"
 #include "engine/render/PictureKit.h"
 #include "engine/ui/Button.h"
@@ -95,6 +96,13 @@ void WebViewDesktop::Navigate(const std::string& address, int redirects) {
   if (!WebViewAddress::IsWebAddress(address)) {
     page_ = WebViewPage{};
     Finish(false, "This address cannot be opened here");
+    return;
+  }
+  // Payment and account pages carry card details and tokens: another machine's only over https,
+  // whether the address came first, from a link or from a redirect.
+  if (std::string refusal = TransportPolicy::PlainHttpRefusal(address); !refusal.empty()) {
+    page_ = WebViewPage{};
+    Finish(false, "This page is not served securely");
     return;
   }
   HttpRequest request;
