@@ -11,6 +11,7 @@
 #include "engine/platform/AppEvents.h"
 #include "engine/platform/DataDir.h"
 #include "engine/platform/DeviceId.h"
+#include "engine/platform/PreferenceCommits.h"
 #include "engine/platform/UrlOpener.h"
 #include "engine/platform/WebViewDesktop.h"
 #include "engine/platform/Log.h"
@@ -93,6 +94,8 @@ bool App::Init() {
   RegisterScenes(engine_->Scenes(), opts_);
   GameLog::Log(">>>>> bladeduel start, data folder " + dir);
   InstallPhysics(*engine_);
+  // A frame's preference writes go to disk as one transaction at its end.
+  InstallPreferenceCommits(*engine_, *prefs_);
   InstallHttp(*engine_);
   // The desktop stands in for the phone's native side (location, card payments, mail).
   INativePlatform::Install(std::make_shared<DesktopNative>(opts_.location));
