@@ -182,7 +182,9 @@ void App::Loop() {
       double rate = std::max(1, Time::targetFrameRate()) * std::max(1.0, static_cast<double>(Time::timeScale()));
       auto frameLength = std::chrono::duration<double>(1.0 / std::min(rate, 1000.0));
       auto next = last + std::chrono::duration_cast<clock::duration>(frameLength);
-      std::this_thread::sleep_until(next);
+      // Replies that come in meanwhile are read at once, for the next frame to hand over.
+      if (auto* http = HttpClient::Find()) http->SleepUntil(next);
+      else std::this_thread::sleep_until(next);
       auto now = clock::now();
       dt = std::chrono::duration<float>(now - last).count();
       last = now;

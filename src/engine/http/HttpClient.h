@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -37,6 +38,10 @@ class HttpClient : public EngineSystem {
   void Poll();
   // Blocks up to `timeoutMs` for socket activity, then polls (benchmarks, tools).
   void Wait(int timeoutMs);
+  // The frame loop's sleep: until `until`, moving transfers along whenever their sockets are
+  // ready, so that a reply that comes in between frames is read then and handed over by the
+  // next frame's Poll (which still delivers every completion) instead of one or two frames on.
+  void SleepUntil(std::chrono::steady_clock::time_point until);
 
   size_t Pending() const { return transfers_.size(); }
   // Transfers started since creation (tests count attempts with it).
