@@ -16,7 +16,8 @@ class Engine;
 using HttpRequestId = uint64_t;
 
 // The process's HTTP client: one libcurl multi handle (so connections are reused), driven by
-// Poll() on the main thread once per frame. Completions are delivered from Poll, never from
+// Poll() on the main thread at the start of every frame (before game code, so a reply read
+// while the loop slept is handled in the frame that follows) and at its end. Completions are delivered from Poll, never from
 // Send, so a caller can finish setting up before any callback runs. No threads of ours, no locks.
 class HttpClient : public EngineSystem {
  public:
@@ -47,6 +48,7 @@ class HttpClient : public EngineSystem {
   // Transfers started since creation (tests count attempts with it).
   uint64_t Started() const { return started_; }
 
+  void PreUpdate(Scene&) override { Poll(); }
   void EndFrame() override { Poll(); }
 
   // The client installed in the running engine, or null.
