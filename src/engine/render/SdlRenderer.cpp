@@ -17,8 +17,11 @@ namespace bd::engine {
 
 namespace {
 
-constexpr uint64_t kEvictEvery = 120;     // frames
-constexpr uint64_t kTextKeepFrames = 240;
+constexpr uint64_t kEvictEvery = 30;  // frames
+// A line not drawn for half a second goes: a running clock or score makes a new line every
+// frame, and the old ones are not seen again. (Lines on screen are in use every frame, painted
+// or not, since their sizes are looked up to find what changed.)
+constexpr uint64_t kTextKeepFrames = 30;
 // A picture that can paint itself again gives up its texture when it has not been drawn for
 // this long (the last scene's pictures, wheels already played); drawn again, it is repainted.
 constexpr uint64_t kPictureKeepFrames = 300;
