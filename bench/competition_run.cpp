@@ -1,10 +1,9 @@
-// The client as a player meets it, measured from outside the process: the time from starting the
-// program to its first drawn frame, the time from starting it to the home scene (the loading
-// bar alone takes 2 s), and the peak resident memory of one whole bot match, headless and in a
-// window. Windows use SDL's dummy video driver when no display is set, so the window path runs
-// on machines without one. The reference server runs in this process for the match runs, so
-// the client's own memory is what is measured; the home-scene run uses the embedded server as a
-// player's first start would.
+// The client as a player meets it, measured from outside the process and with the embedded
+// server, as a player runs it: the time from starting the program to its first drawn frame
+// (goal in a window: at most 50 ms), the time from starting it to the home scene (the loading
+// bar alone takes 2 s), and the peak resident memory of a ten-match bot run, headless (goal: at
+// most 20 MiB) and in a window (goal: at most 32 MiB). Windows are real ones: on the display in
+// DISPLAY, or on an Xvfb started here when there is none.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -22,7 +21,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "GameServer.h"
+#include "XDisplay.h"
 
 namespace {
 
@@ -75,7 +74,7 @@ Run RunClient(std::vector<std::string> args, bool window, const std::string& sto
   argv.push_back(nullptr);
   int out[2];
   if (pipe(out) != 0) return r;
-  const bool dummyVideo = window && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
+  if (window && !bd::bench::XDisplay::Ensure()) return r;
   const auto start = Clock::now();
   pid_t pid = fork();
   if (pid == 0) {
@@ -84,7 +83,6 @@ Run RunClient(std::vector<std::string> args, bool window, const std::string& sto
     if (null >= 0) dup2(null, STDERR_FILENO);
     close(out[0]);
     close(out[1]);
-    if (dummyVideo) setenv("SDL_VIDEODRIVER", "dummy", 1);
     execv(argv[0], argv.data());
     _exit(127);
   }
@@ -123,25 +121,16 @@ Run RunClient(std::vector<std::string> args, bool window, const std::string& sto
   return r;
 }
 
-bd::server::GameServer& Server() {
-  static bd::server::GameServer server;
-  static bool started = false;
-  if (!started) {
-    bd::server::ServerOptions options;
-    options.dbPath = (FreshDir("server") / "server.db").string();
-    options.quiet = true;
-    started = server.Start(options);
-  }
-  return server;
-}
-
+// A returning player's start: the data folder (and the embedded server's database) made by an
+// earlier run, so the figure is the start itself, not a first install.
 void FirstFrame(benchmark::State& state, bool window) {
-  auto& server = Server();
   std::vector<double> times;
+  auto dir = FreshDir("first");
+  RunClient({"--headless", "--json", "--data-dir", dir.string(), "--mute"}, false, "scene", "HomeScene", 60);
   for (auto _ : state) {
-    auto dir = FreshDir("first");
-    std::vector<std::string> args{"--json", "--server", server.ApiBaseUrl(), "--data-dir", dir.string(), "--mute"};
-    if (!window) args.push_back("--headless");
+    std::vector<std::string> args{"--json", "--data-dir", dir.string(), "--mute"};
+    // Headless, the frame is drawn offscreen (as for a screenshot), so that it is drawn at all.
+    if (!window) args.insert(args.end(), {"--headless", "--screenshot", (dir / "first.png").string()});
     Run r = RunClient(args, window, "first_frame", "", 30);
     if (r.secondsToMilestone < 0) {
       state.SkipWithError("no first frame");
@@ -149,8 +138,8 @@ void FirstFrame(benchmark::State& state, bool window) {
     }
     state.SetIterationTime(r.secondsToMilestone);
     times.push_back(r.secondsToMilestone);
-    std::filesystem::remove_all(dir);
   }
+  std::filesystem::remove_all(dir);
   if (!times.empty()) {
     double worst = 0;
     for (double t : times) worst = std::max(worst, t);
@@ -177,15 +166,14 @@ void BM_StartToHomeScene(benchmark::State& state) {
   state.counters["worst_over_bar_ms"] = (worst - 2.0) * 1000;
 }
 
+// The whole process, embedded server included, over ten bot matches in a row.
 void MatchMemory(benchmark::State& state, bool window) {
-  auto& server = Server();
   for (auto _ : state) {
     auto dir = FreshDir("match");
-    std::vector<std::string> args{"--bot",     "--json",     "--server", server.ApiBaseUrl(), "--analytics",
-                                  server.AnalyticsBaseUrl(), "--data-dir", dir.string(),      "--room",
-                                  "2",       "--time-scale", "4",        "--mute"};
+    std::vector<std::string> args{"--bot", "--json", "--data-dir", dir.string(), "--room", "2", "--matches", "10",
+                                  "--time-scale", "4", "--mute"};
     if (!window) args.push_back("--headless");
-    Run r = RunClient(args, window, "bot_done", "", 300);
+    Run r = RunClient(args, window, "bot_done", "", 900);
     if (r.secondsToMilestone < 0 || r.status != 0) {
       state.SkipWithError("the match did not finish");
       break;
@@ -195,15 +183,15 @@ void MatchMemory(benchmark::State& state, bool window) {
     std::filesystem::remove_all(dir);
   }
 }
-void BM_MatchPeakMemoryHeadless(benchmark::State& state) { MatchMemory(state, false); }
-void BM_MatchPeakMemoryWindow(benchmark::State& state) { MatchMemory(state, true); }
+void BM_TenMatchPeakMemoryHeadless(benchmark::State& state) { MatchMemory(state, false); }
+void BM_TenMatchPeakMemoryWindow(benchmark::State& state) { MatchMemory(state, true); }
 
 }  // namespace
 
 BENCHMARK(BM_FirstFrameHeadless)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_FirstFrameWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_StartToHomeScene)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_MatchPeakMemoryHeadless)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
-BENCHMARK(BM_MatchPeakMemoryWindow)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_TenMatchPeakMemoryHeadless)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_TenMatchPeakMemoryWindow)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 
 BENCHMARK_MAIN();

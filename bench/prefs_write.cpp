@@ -1,5 +1,7 @@
 // Cost of one committed preference write through PlayerPrefs (goal: median under 50 us) and of
-// one read. Each write is its own committed SQLite transaction in the WAL, as the app does it.
+// one read. Each write here is its own committed SQLite transaction in the WAL (a store that does
+// not hold its writes); the app holds a frame's writes and commits them once at the frame's end,
+// which the last benchmark times for the writes of a knife hit.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -10,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Spread.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/PreferenceStore.h"
 #include "engine/platform/SecureStorage.h"
@@ -60,11 +63,7 @@ void Measure(benchmark::State& state, Fn op) {
     auto t1 = std::chrono::steady_clock::now();
     us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
   }
-  std::sort(us.begin(), us.end());
-  if (!us.empty()) {
-    state.counters["median_us"] = us[us.size() / 2];
-    state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
-  }
+  bench::ReportSpread(state, us, "us");
 }
 
 void BM_PlayerPrefsSetInt(benchmark::State& state) {
@@ -97,6 +96,20 @@ void BM_ScoreComponentsAfterAHit(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_ScoreComponentsAfterAHit)->Unit(benchmark::kMicrosecond)->Repetitions(3);
+
+// The same four writes as the app makes them: held, then committed together at the frame's end.
+void BM_ScoreComponentsAfterAHitInAFrame(benchmark::State& state) {
+  Stores stores;
+  engine::PreferenceStore::Current()->HoldWrites(true);
+  Measure(state, [](int i) {
+    PlayerInfo::SetCurrentKnifeScore(i);
+    PlayerInfo::SetCurrentLivesScore(i);
+    PlayerInfo::SetCurrentComboScore(i);
+    PlayerInfo::SetCurrentTimeScore(i);
+    engine::PreferenceStore::Current()->CommitHeld();
+  });
+}
+BENCHMARK(BM_ScoreComponentsAfterAHitInAFrame)->Unit(benchmark::kMicrosecond)->Repetitions(3);
 
 void BM_SecureWrite(benchmark::State& state) {
   Stores stores;

@@ -1,13 +1,18 @@
 // Cost of one game-server request: building and signing it, one HTTP exchange on loopback with
-// a reused connection, and the whole client path (create, sign, send, reply envelope, handlers).
-// The exchanges run against the game server's own HTTP layer, plain (argument 0) and over TLS
-// with a verified throwaway certificate (argument 1). Run with --benchmark_repetitions=10 to read
-// the medians.
+// a reused connection, the whole client path (create, sign, send, reply envelope, handlers) to a
+// fixed-reply server, and what a player waits for: a request to the reference game server (the
+// one the client embeds) until its handler ran, with frames paced at 60 a second as the app
+// runs them (a reply is only taken up by the next frame). The exchanges run against the game
+// server's own HTTP layer, plain (argument 0) and over TLS with a verified throwaway certificate
+// (argument 1). Run with --benchmark_repetitions=10 to read the medians.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <chrono>
 #include <thread>
+
+#include "GameServer.h"
 
 #include "engine/core/Engine.h"
 #include "engine/http/HttpClient.h"
@@ -158,6 +163,70 @@ void BM_ApiRequestRoundTrip(benchmark::State& state) {
   fs::remove_all(dir);
 }
 BENCHMARK(BM_ApiRequestRoundTrip)->Arg(0)->Arg(1)->UseRealTime();
+
+// The reference server on loopback (its database in a scratch folder), the client's own settings
+// and signing, and the app's frame pacing: request to success handler as the player waits.
+void BM_ApiRoundTripToReferenceServerAsPlayed(benchmark::State& state) {
+  namespace fs = std::filesystem;
+  using Clock = std::chrono::steady_clock;
+  fs::path dir = fs::temp_directory_path() / ("bd_bench_ref_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  {
+    engine::Log::SetEcho(false);
+    server::GameServer reference;
+    server::ServerOptions options;
+    options.dbPath = (dir / "server.db").string();
+    options.quiet = true;
+    if (!reference.Start(options)) {
+      state.SkipWithError("the reference server did not start");
+      return;
+    }
+    engine::PreferenceStore prefs((dir / "p.db").string());
+    engine::SecureStorage secure((dir / "p.db").string(), (dir / "k").string());
+    engine::PreferenceStore::SetCurrent(&prefs);
+    engine::SecureStorage::SetCurrent(&secure);
+    ConstantsTool::Load();
+    ConstantsTool::SetServerURL(reference.ApiBaseUrl());
+    APIManager::hooks().udid = [] { return std::string("d41d8cd98f00b204e9800998ecf8427e"); };
+    {
+      engine::Engine eng;
+      auto& http = engine::InstallHttp(eng);
+      auto* m = eng.Scenes().ActiveScene()->CreateObject("APIManager")->AddComponent<APIManager>();
+      const auto frame = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / 60));
+      auto next = Clock::now();
+      auto paced = [&] {
+        next += frame;
+        http.SleepUntil(next);  // as the app's frame loop sleeps
+        eng.Step(1.0f / 60.0f);
+      };
+      paced();
+      int64_t failures = 0;
+      for (auto _ : state) {
+        bool done = false;
+        auto r = m->CreateRequest("upgrade/check", "get");
+        r->SetUseAuth(false);
+        r->AddSuccessedHandler([&](const nlohmann::ordered_json&) { done = true; });
+        r->AddFailedHandler([&](int64_t, const std::string&) {
+          done = true;
+          ++failures;
+        });
+        // Sent from inside a frame's game code, as a button press would.
+        auto t0 = Clock::now();
+        r->Send(10);
+        while (!done) paced();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
+      }
+      if (failures) state.SkipWithError("requests failed");
+    }
+    APIManager::ResetHooks();
+    engine::Log::SetEcho(true);
+    engine::SecureStorage::SetCurrent(nullptr);
+    engine::PreferenceStore::SetCurrent(nullptr);
+    reference.Stop();
+  }
+  fs::remove_all(dir);
+}
+BENCHMARK(BM_ApiRoundTripToReferenceServerAsPlayed)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
 
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include "engine/platform/AppEvents.h"
 #include "engine/platform/DataDir.h"
 #include "engine/platform/DeviceId.h"
+#include "engine/platform/PreferenceCommits.h"
 #include "engine/platform/UrlOpener.h"
 #include "engine/platform/WebViewDesktop.h"
 #include "engine/platform/Log.h"
@@ -115,6 +116,8 @@ bool App::Init() {
   RegisterScenes(engine_->Scenes(), opts_);
   GameLog::Log(">>>>> bladeduel start, data folder " + dir);
   InstallPhysics(*engine_);
+  // A frame's preference writes go to disk as one transaction at its end.
+  InstallPreferenceCommits(*engine_, *prefs_);
   HttpClient& http = InstallHttp(*engine_);
   if (const std::string& ca = ConstantsTool::CaFile(); !ca.empty()) {
     std::string error;
@@ -232,7 +235,9 @@ void App::Loop() {
     int due = 1;
     float realPerStep = step / steps.timeScale();
     if (paced) {
-      std::this_thread::sleep_until(last + frameLength);
+      // Replies that come in meanwhile are read at once, for the next frame to hand over.
+      if (auto* http = HttpClient::Find()) http->SleepUntil(last + frameLength);
+      else std::this_thread::sleep_until(last + frameLength);
       auto now = clock::now();
       due = steps.Advance(std::chrono::duration<double>(now - last).count());
       realPerStep = steps.realPerStep();

@@ -327,6 +327,7 @@ void Circle::SpawnKnife() {
     setPosInCircle(gameObject(), obj, static_cast<float>(a), 0, 90);
     InertOneRegion(a, G_Configs::KnifeRegion, ItemType::Knife, obj);
     obj->transform()->SetLocalScale({0.68f, 0.68f});
+    if (auto* rb = obj->GetComponent<Rigidbody2D>()) rb->SetCarried(true);
   }
 }
 
@@ -414,6 +415,8 @@ void Circle::OnKnifeHit(Knife* k) {
     k->rb->SetAngularVelocity(0);
   }
   k->transform()->SetParent(transform(), true);
+  // It turns with the wheel as part of the wheel's body, colliding as before.
+  if (k->rb) k->rb->SetCarried(true);
   k->isHitted = true;
   hitedKnife.push_back(k->handle<Knife>());
   // 2.
@@ -457,6 +460,7 @@ Task Circle::RelaseAllKnife() {
       if (!k) continue;
       k->SetBoxCollidersEnabled(false);
       if (k->rb) {
+        k->rb->SetCarried(false);
         k->rb->SetBodyType(RigidbodyType2D::Dynamic);
         k->rb->SetGravityScale(2.5f);
         k->rb->SetFreezeRotation(false);

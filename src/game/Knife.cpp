@@ -1,5 +1,8 @@
 #include "game/Knife.h"
 
+#include <memory>
+#include <vector>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
@@ -71,7 +74,16 @@ void Knife::ThrowKnife() {
 void Knife::DestroyMe() {
   if (fading_) return;
   fading_ = true;
-  Tweens::Fade(this, [this] { return Alpha(); }, [this](float a) { SetAlpha(a); }, 0, 2.0f)
+  // The pictures are found once, not on every step of the fade.
+  auto sprites = std::make_shared<std::vector<Handle<SpriteRenderer>>>();
+  for (auto* s : gameObject()->GetComponentsInChildren<SpriteRenderer>(true)) sprites->push_back(s->handle<SpriteRenderer>());
+  Tweens::Fade(
+      this, [this] { return Alpha(); },
+      [sprites](float a) {
+        for (const auto& h : *sprites)
+          if (SpriteRenderer* s = h.get()) s->SetColor(s->color().WithAlpha(a));
+      },
+      0, 2.0f)
       ->OnComplete([this] { Destroy(gameObject()); });
 }
 

@@ -82,6 +82,8 @@ ObjectTemplate GamePrefabs::Wheel(const GameDesign::Wheel& wheel, bool boss, int
           s.SetSprite(sprite);
           s.SetSortingOrder(kWheelOrder);
         });
+        // One body for the wheel and the knives stuck in it, which it carries.
+        obj->AddComponent<Rigidbody2D>([](Rigidbody2D& rb) { rb.SetBodyType(RigidbodyType2D::Static); });
         obj->AddComponent<CircleCollider2D>([](CircleCollider2D& c) { c.SetRadius(kWheelPictureDiameter * 0.5f); });
         obj->AddComponent<Circle>([&](Circle& c) { c.CopySettingsFrom(*proto); });
         return obj;

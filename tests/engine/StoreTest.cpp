@@ -156,3 +156,56 @@ TEST(SecureStorageTest, AFreshFolderGetsAKeyWithoutAWarning) {
 }
 
 }  // namespace
+
+namespace {
+
+// Held writes read back at once from the store that holds them and reach the file (seen by a
+// second connection) only when committed; deletes and the close take them into account.
+TEST(PreferenceStoreTest, HeldWritesAreReadBackAndReachTheFileOnlyWhenCommitted) {
+  TempDir d;
+  PreferenceStore other(d.File("p.db"));
+  {
+    PreferenceStore s(d.File("p.db"));
+    s.SetInt("kept", 1);
+    s.HoldWrites(true);
+    s.SetInt("kept", 2);
+    s.SetString("name", "held");
+    s.SetFloat("gone", 1.5f);
+    EXPECT_EQ(s.GetInt("kept"), 2);
+    EXPECT_EQ(s.GetString("name"), "held");
+    EXPECT_EQ(s.GetInt("name", 9), 9);  // a held text still reads as text only
+    EXPECT_TRUE(s.HasKey("gone"));
+    EXPECT_EQ(other.GetInt("kept"), 1);
+    EXPECT_FALSE(other.HasKey("name"));
+
+    s.DeleteKey("gone");
+    EXPECT_FALSE(s.HasKey("gone"));
+    s.CommitHeld();
+    EXPECT_EQ(other.GetInt("kept"), 2);
+    EXPECT_EQ(other.GetString("name"), "held");
+    EXPECT_FALSE(other.HasKey("gone"));
+
+    s.SetInt("cleared", 5);
+    s.DeleteAll();
+    EXPECT_FALSE(s.HasKey("cleared"));
+    s.SetInt("atClose", 7);
+  }
+  // Closing the store commits what it still held.
+  EXPECT_EQ(other.GetInt("atClose"), 7);
+  EXPECT_FALSE(other.HasKey("cleared"));
+  EXPECT_FALSE(other.HasKey("kept"));
+}
+
+TEST(PreferenceStoreTest, EndingTheHoldCommitsAndLaterWritesGoStraightToTheFile) {
+  TempDir d;
+  PreferenceStore other(d.File("p.db"));
+  PreferenceStore s(d.File("p.db"));
+  s.HoldWrites(true);
+  s.SetInt("a", 1);
+  s.HoldWrites(false);
+  EXPECT_EQ(other.GetInt("a"), 1);
+  s.SetInt("b", 2);
+  EXPECT_EQ(other.GetInt("b"), 2);
+}
+
+}  // namespace

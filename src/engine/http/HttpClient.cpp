@@ -1,5 +1,7 @@
 #include "engine/http/HttpClient.h"
 
+#include <thread>
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -225,6 +227,19 @@ void HttpClient::Wait(int timeoutMs) {
   int fds = 0;
   curl_multi_poll(static_cast<CURLM*>(multi_), nullptr, 0, timeoutMs, &fds);
   Poll();
+}
+
+void HttpClient::SleepUntil(std::chrono::steady_clock::time_point until) {
+  using Clock = std::chrono::steady_clock;
+  auto* multi = static_cast<CURLM*>(multi_);
+  for (int running = 1; multi && running > 0 && !transfers_.empty();) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+    if (left <= 0) return;
+    int fds = 0;
+    curl_multi_poll(multi, nullptr, 0, static_cast<int>(left), &fds);
+    curl_multi_perform(multi, &running);
+  }
+  std::this_thread::sleep_until(until);
 }
 
 void HttpClient::Cancel(HttpRequestId id) {

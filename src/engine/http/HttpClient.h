@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -17,7 +18,8 @@ class TrustStore;
 using HttpRequestId = uint64_t;
 
 // The process's HTTP client: one libcurl multi handle (so connections are reused), driven by
-// Poll() on the main thread once per frame. Completions are delivered from Poll, never from
+// Poll() on the main thread at the start of every frame (before game code, so a reply read
+// while the loop slept is handled in the frame that follows) and at its end. Completions are delivered from Poll, never from
 // Send, so a caller can finish setting up before any callback runs. No threads of ours, no locks.
 // https certificates are always checked (chain and host name), against the system's authorities
 // and any extra ones given; a plain http:// address of another machine is never fetched.
@@ -47,11 +49,16 @@ class HttpClient : public EngineSystem {
   void Poll();
   // Blocks up to `timeoutMs` for socket activity, then polls (benchmarks, tools).
   void Wait(int timeoutMs);
+  // The frame loop's sleep: until `until`, moving transfers along whenever their sockets are
+  // ready, so that a reply that comes in between frames is read then and handed over by the
+  // next frame's Poll (which still delivers every completion) instead of one or two frames on.
+  void SleepUntil(std::chrono::steady_clock::time_point until);
 
   size_t Pending() const { return transfers_.size(); }
   // Transfers started since creation (tests count attempts with it).
   uint64_t Started() const { return started_; }
 
+  void PreUpdate(Scene&) override { Poll(); }
   void EndFrame() override { Poll(); }
 
   // The client installed in the running engine, or null.

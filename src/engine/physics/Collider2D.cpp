@@ -57,7 +57,7 @@ Rigidbody2D* Collider2D::FindRigidbody() const {
   for (const Transform* t = transform(); t; t = t->parent())
     for (auto& c : t->gameObject()->components())
       if (auto* rb = dynamic_cast<Rigidbody2D*>(c.get()))
-        if (rb->IsAlive() && !rb->releasing_) return rb;
+        if (rb->IsAlive() && !rb->releasing_ && !rb->carried_) return rb;
   return nullptr;
 }
 
@@ -67,6 +67,20 @@ void Collider2D::RelativePose(const Rigidbody2D* rb, Vec2& center, float& angleD
   if (!rb || rb->gameObject() == gameObject()) return;
   const Transform* bt = rb->transform();
   const Transform* t = transform();
+  // The body is an ancestor: its local poses down to this object give the pose exactly, the
+  // same however the body is turned (a wheel's stuck knives keep their shapes while it spins).
+  Vec2 p = t->localPosition();
+  float a = t->localRotation();
+  const Transform* up = t->parent();
+  for (; up && up != bt; up = up->parent()) {
+    p = p.Scale(up->localScale()).Rotated(up->localRotation()) + up->localPosition();
+    a += up->localRotation();
+  }
+  if (up == bt) {
+    center = p.Scale(bt->lossyScale());
+    angleDeg = a;
+    return;
+  }
   float br = bt->rotation();
   center = (t->position() - bt->position()).Rotated(-br);
   angleDeg = t->rotation() - br;

@@ -12,6 +12,15 @@
 #include "engine/physics/Collision2D.h"
 #include "engine/physics/Rigidbody2D.h"
 
+// Box2D times every step and every island with b2Timer (two clock reads per island and phase)
+// for b2World::GetProfile, which nothing here reads; on a knife game's step that was a fifth
+// of the physics. The library calls these through its symbol table, so the definitions here
+// take their place in every program that has physics: the profile reads zero. (Linked against
+// a static Box2D instead, they would clash at link time rather than be silently ignored.)
+b2Timer::b2Timer() = default;
+void b2Timer::Reset() {}
+float b2Timer::GetMilliseconds() const { return 0.0f; }
+
 namespace bd::engine {
 
 namespace {

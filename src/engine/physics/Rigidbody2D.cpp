@@ -88,6 +88,15 @@ void Rigidbody2D::SetSimulated(bool on) {
   ApplyEnabled();
 }
 
+void Rigidbody2D::SetCarried(bool on) {
+  if (carried_ == on) return;
+  carried_ = on;
+  if (on) Release();
+  pendingVelocity_ = {};
+  pendingAngular_ = 0;
+  if (!on) EnsureBody();
+}
+
 void Rigidbody2D::SetDrag(float d) {
   drag_ = std::max(0.0f, d);
   if (body_) body_->SetLinearDamping(drag_);
@@ -152,7 +161,7 @@ void Rigidbody2D::OnDisable() { ApplyEnabled(); }
 void Rigidbody2D::OnDestroy() { Release(); }
 
 bool Rigidbody2D::CanHaveBody() const {
-  return gameObject() && IsAlive() && !releasing_ && scene() && gameObject()->activeInHierarchy();
+  return gameObject() && IsAlive() && !releasing_ && !carried_ && scene() && gameObject()->activeInHierarchy();
 }
 
 void Rigidbody2D::ApplyEnabled() {

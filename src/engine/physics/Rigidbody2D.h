@@ -40,6 +40,12 @@ class Rigidbody2D : public Component {
   void SetFreezeRotation(bool on);
   bool simulated() const { return simulated_; }
   void SetSimulated(bool on);
+  // A carried body has no body of its own: its shapes join the nearest body above it, as if
+  // this component were not there, and move with that one at no cost of their own (knives stuck
+  // in a wheel are moved with the wheel, not one by one). They touch and report contacts as
+  // before. Turned off, the body is made again where the object is, at rest.
+  bool carried() const { return carried_; }
+  void SetCarried(bool on);
   float drag() const { return drag_; }
   void SetDrag(float d);
   float angularDrag() const { return angularDrag_; }
@@ -85,6 +91,7 @@ class Rigidbody2D : public Component {
   float gravityScale_ = 1;
   bool freezeRotation_ = false;
   bool simulated_ = true;
+  bool carried_ = false;
   float drag_ = 0;
   float angularDrag_ = 0.05f;
   Vec2 pendingVelocity_{};

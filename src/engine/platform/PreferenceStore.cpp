@@ -60,6 +60,11 @@ sqlite3_stmt* PreferenceStore::Prepared(const std::string& sql) const {
 
 PreferenceStore::~PreferenceStore() {
   if (g_current == this) g_current = nullptr;
+  try {
+    CommitHeld();
+  } catch (const std::exception& e) {
+    Log::Write(LogLevel::Error, std::string("preference writes lost at close: ") + e.what());
+  }
   for (auto& [sql, st] : statements_) sqlite3_finalize(st);
   sqlite3_close(db_);
 }
@@ -68,9 +73,15 @@ void PreferenceStore::SetCurrent(PreferenceStore* s) { g_current = s; }
 PreferenceStore* PreferenceStore::Current() { return g_current; }
 
 std::optional<PreferenceStore::Row> PreferenceStore::Read(const std::string& key) const {
+  if (auto it = held_.find(key); it != held_.end()) return it->second;
+  if (hold_)
+    if (auto it = known_.find(key); it != known_.end()) return it->second;
   Stmt st(Prepared("SELECT kind, ival, fval, sval FROM " + table_ + " WHERE key = ?1"));
   sqlite3_bind_text(st.s, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-  if (sqlite3_step(st.s) != SQLITE_ROW) return std::nullopt;
+  if (sqlite3_step(st.s) != SQLITE_ROW) {
+    if (hold_) known_[key] = std::nullopt;
+    return std::nullopt;
+  }
   Row r;
   r.kind = static_cast<Kind>(sqlite3_column_int(st.s, 0));
   r.i = sqlite3_column_int64(st.s, 1);
@@ -78,10 +89,48 @@ std::optional<PreferenceStore::Row> PreferenceStore::Read(const std::string& key
   const void* blob = sqlite3_column_blob(st.s, 3);
   int n = sqlite3_column_bytes(st.s, 3);
   if (blob && n > 0) r.s.assign(static_cast<const char*>(blob), static_cast<size_t>(n));
+  if (hold_) known_[key] = r;
   return r;
 }
 
 void PreferenceStore::Write(const std::string& key, const Row& r) {
+  if (!hold_) return Store(key, r);
+  // A value the file already has needs no commit.
+  auto known = known_.find(key);
+  if (!held_.count(key) && known != known_.end() && known->second == r) return;
+  held_[key] = r;
+}
+
+void PreferenceStore::HoldWrites(bool hold) {
+  hold_ = hold;
+  if (!hold) {
+    CommitHeld();
+    known_.clear();
+  }
+}
+
+void PreferenceStore::CommitHeld() {
+  if (held_.empty()) return;
+  std::map<std::string, Row> rows = std::move(held_);
+  held_.clear();
+  const bool batch = rows.size() > 1;
+  if (batch) sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  try {
+    for (const auto& [key, row] : rows) {
+      Store(key, row);
+      if (hold_) known_[key] = row;
+    }
+  } catch (...) {
+    if (batch) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+  if (batch && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    Log::Write(LogLevel::Error, std::string("preference commit failed: ") + sqlite3_errmsg(db_));
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+}
+
+void PreferenceStore::Store(const std::string& key, const Row& r) {
   Stmt st(Prepared("INSERT INTO " + table_ +
                     " (key, kind, ival, fval, sval) VALUES (?1, ?2, ?3, ?4, ?5) "
                     "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, ival = excluded.ival, "
@@ -115,6 +164,8 @@ std::string PreferenceStore::GetString(const std::string& k, const std::string& 
 bool PreferenceStore::HasKey(const std::string& k) const { return Read(k).has_value(); }
 
 void PreferenceStore::DeleteKey(const std::string& k) {
+  held_.erase(k);
+  if (hold_) known_[k] = std::nullopt;
   Stmt st(Prepared("DELETE FROM " + table_ + " WHERE key = ?1"));
   sqlite3_bind_text(st.s, 1, k.data(), static_cast<int>(k.size()), SQLITE_TRANSIENT);
   sqlite3_step(st.s);
@@ -123,6 +174,7 @@ void PreferenceStore::DeleteKey(const std::string& k) {
 void PreferenceStore::DeleteKeySecurely(const std::string& k) {
   // secure_delete zeroes the cell of this row; older copies of it may still lie in free space of
   // other pages or in log frames, so the file is rebuilt and the log truncated as well.
+  CommitHeld();  // the scrub rebuilds the file, which no open transaction may hold
   sqlite3_exec(db_, "PRAGMA secure_delete = ON", nullptr, nullptr, nullptr);
   DeleteKey(k);
   for (const char* sql : {"VACUUM", "PRAGMA wal_checkpoint(TRUNCATE)"}) {
@@ -135,7 +187,11 @@ void PreferenceStore::DeleteKeySecurely(const std::string& k) {
   sqlite3_exec(db_, "PRAGMA secure_delete = OFF", nullptr, nullptr, nullptr);
 }
 
-void PreferenceStore::DeleteAll() { sqlite3_exec(db_, ("DELETE FROM " + table_).c_str(), nullptr, nullptr, nullptr); }
+void PreferenceStore::DeleteAll() {
+  held_.clear();
+  known_.clear();
+  sqlite3_exec(db_, ("DELETE FROM " + table_).c_str(), nullptr, nullptr, nullptr);
+}
 
 int PreferenceStore::KeyCount() const {
   Stmt st(Prepared("SELECT COUNT(*) FROM " + table_));

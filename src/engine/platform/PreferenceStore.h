@@ -11,7 +11,11 @@ struct sqlite3_stmt;
 namespace bd::engine {
 
 // The typed key/value store of the device: 32-bit ints, 32-bit floats and texts in one SQLite
-// file. Every write is committed before the call returns, so a killed process keeps it.
+// file. Every write is committed before the call returns, so a killed process keeps it, unless
+// writes are held: then they are kept in memory (and read back from there) until CommitHeld,
+// which the app's frame loop calls at the end of every frame, so a frame's writes cost one
+// commit and a kill after the frame still loses nothing. A store that holds writes is taken to
+// be the only writer of its table (the app's), so it also keeps what it read in memory.
 // A key holds one value; writing another type replaces it.
 class PreferenceStore {
  public:
@@ -36,6 +40,12 @@ class PreferenceStore {
   // Number of keys held.
   int KeyCount() const;
 
+  // Holds later writes until CommitHeld (on: one transaction per frame); off commits them now.
+  void HoldWrites(bool hold);
+  bool holdsWrites() const { return hold_; }
+  // Writes every held value in one transaction; nothing to do when none is held.
+  void CommitHeld();
+
   // The store the app runs on (set at start-up); PlayerPrefs uses it.
   static void SetCurrent(PreferenceStore* store);
   static PreferenceStore* Current();
@@ -49,6 +59,7 @@ class PreferenceStore {
     int64_t i = 0;
     double f = 0;
     std::string s;
+    bool operator==(const Row&) const = default;
   };
   std::optional<Row> Read(const std::string& key) const;
   void Write(const std::string& key, const Row& row);
@@ -61,9 +72,13 @@ class PreferenceStore {
   void Open();
   // Statements are prepared once per store and reused: preparing costs more than the write.
   sqlite3_stmt* Prepared(const std::string& sql) const;
+  void Store(const std::string& key, const Row& row);
   std::string path_;
   sqlite3* db_ = nullptr;
   mutable std::map<std::string, sqlite3_stmt*> statements_;
+  bool hold_ = false;
+  std::map<std::string, Row> held_;
+  mutable std::map<std::string, std::optional<Row>> known_;  // while holding: read or written
 };
 
 // Static access to the current store, as game code uses it.

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "engine/platform/Log.h"
+#include "engine/render/FrameChanges.h"
 #include "engine/render/SdlFontCache.h"
 #include "engine/render/SdlRuntime.h"
 #include "engine/render/Screen.h"
@@ -15,8 +17,11 @@ namespace bd::engine {
 
 namespace {
 
-constexpr uint64_t kEvictEvery = 120;     // frames
-constexpr uint64_t kTextKeepFrames = 240;
+constexpr uint64_t kEvictEvery = 30;  // frames
+// A line not drawn for half a second goes: a running clock or score makes a new line every
+// frame, and the old ones are not seen again. (Lines on screen are in use every frame, painted
+// or not, since their sizes are looked up to find what changed.)
+constexpr uint64_t kTextKeepFrames = 30;
 // A picture that can paint itself again gives up its texture when it has not been drawn for
 // this long (the last scene's pictures, wheels already played); drawn again, it is repainted.
 constexpr uint64_t kPictureKeepFrames = 300;
@@ -251,37 +256,96 @@ void SdlRenderer::DrawQuad(SDL_Texture* tex, int texW, int texH, const Vec2 c[4]
   SDL_RenderGeometry(renderer_, tex, v, 4, kIdx, 6);
 }
 
-void SdlRenderer::Render(const DrawList& frame, int outputWidth, int outputHeight) {
+void SdlRenderer::BeginFrame(const DrawList& frame, int outputWidth, int outputHeight, float& sx, float& sy) {
   ++frame_;
   SDL_RenderSetViewport(renderer_, nullptr);
   SDL_RenderSetClipRect(renderer_, nullptr);
-  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
+  SDL_RenderSetScale(renderer_, 1, 1);
   Screen::Viewport vp = Screen::Letterbox(outputWidth, outputHeight);
   SDL_Rect viewport{vp.x, vp.y, vp.w, vp.h};
   SDL_RenderSetViewport(renderer_, &viewport);
   // The draw list was made for the viewport's size; a different one (a resize this frame) is scaled.
-  float sx = frame.width() > 0 ? static_cast<float>(vp.w) / frame.width() : 1.0f;
-  float sy = frame.height() > 0 ? static_cast<float>(vp.h) / frame.height() : 1.0f;
+  sx = frame.width() > 0 ? static_cast<float>(vp.w) / frame.width() : 1.0f;
+  sy = frame.height() > 0 ? static_cast<float>(vp.h) / frame.height() : 1.0f;
   SDL_RenderSetScale(renderer_, sx, sy);
+  verts_.clear();
+  verts_.reserve(frame.vertices().size());
+  for (const DrawVertex& v : frame.vertices()) verts_.push_back(ToSdl(v));
+}
 
-  std::vector<SDL_Vertex> verts;
-  verts.reserve(frame.vertices().size());
-  for (const DrawVertex& v : frame.vertices()) verts.push_back(ToSdl(v));
+void SdlRenderer::EndFrame() {
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  SDL_RenderSetScale(renderer_, 1, 1);
+  if (releaseUnseen_) {
+    releaseUnseen_ = false;
+    DropUnseenFor(0, 0);  // all this frame did not draw
+  }
+  if (frame_ % kEvictEvery == 0) Evict();
+}
 
+void SdlRenderer::Render(const DrawList& frame, int outputWidth, int outputHeight) {
+  SDL_RenderSetViewport(renderer_, nullptr);
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  SDL_RenderSetScale(renderer_, 1, 1);
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  float sx = 1, sy = 1;
+  BeginFrame(frame, outputWidth, outputHeight, sx, sy);
+  DrawCommands(frame, sx, sy, nullptr, {});
+  EndFrame();
+}
+
+Vec2 SdlRenderer::TextSize(const DrawCommand& c) {
+  const TextTexture* t = TextureOf(c.text, c.pixelSize, c.bold);
+  return t ? Vec2{static_cast<float>(t->w), static_cast<float>(t->h)} : Vec2{};
+}
+
+bool SdlRenderer::RenderChanges(const DrawList& now, const DrawList& before, int outputWidth, int outputHeight) {
+  FrameChanges::TextSize textSize = [this](const DrawCommand& c) { return TextSize(c); };
+  FrameChanges changes = FrameChanges::Between(before, now, textSize);
+  if (changes.none()) return false;
+  // A new screen lets go of what it does not draw, so it is drawn whole.
+  if (changes.all || releaseUnseen_) {
+    Render(now, outputWidth, outputHeight);
+    return true;
+  }
+  float sx = 1, sy = 1;
+  BeginFrame(now, outputWidth, outputHeight, sx, sy);
+  std::vector<Rect> bounds;
+  bounds.reserve(now.commands().size());
+  for (const DrawCommand& c : now.commands()) bounds.push_back(FrameChanges::Bounds(now, c, textSize));
+  for (const Rect& area : changes.areas) {
+    // What shows through where nothing draws is the cleared black.
+    SDL_Rect cr{static_cast<int>(area.x), static_cast<int>(area.y), static_cast<int>(area.width), static_cast<int>(area.height)};
+    SDL_RenderSetClipRect(renderer_, &cr);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_FRect fill{area.x, area.y, area.width, area.height};
+    SDL_RenderFillRectF(renderer_, &fill);
+    DrawCommands(now, sx, sy, &area, bounds);
+  }
+  EndFrame();
+  return true;
+}
+
+void SdlRenderer::DrawCommands(const DrawList& frame, float sx, float sy, const Rect* area, const std::vector<Rect>& bounds) {
   int clip = -2;
-  for (const DrawCommand& cmd : frame.commands()) {
+  for (size_t i = 0; i < frame.commands().size(); ++i) {
+    const DrawCommand& cmd = frame.commands()[i];
+    if (area && (i >= bounds.size() || Rect::Intersect(bounds[i], *area).Empty())) continue;
     if (cmd.clip != clip) {
       clip = cmd.clip;
-      if (clip < 0) {
+      std::optional<Rect> r;
+      if (clip >= 0) r = frame.clipRects()[static_cast<size_t>(clip)];
+      if (area) r = r ? Rect::Intersect(*r, *area) : *area;
+      if (!r) {
         SDL_RenderSetClipRect(renderer_, nullptr);
       } else {
-        const Rect& r = frame.clipRects()[static_cast<size_t>(clip)];
-        SDL_Rect cr{static_cast<int>(std::floor(r.x)), static_cast<int>(std::floor(r.y)), 0, 0};
-        cr.w = std::max(0, static_cast<int>(std::ceil(r.xMax())) - cr.x);
-        cr.h = std::max(0, static_cast<int>(std::ceil(r.yMax())) - cr.y);
-        if (cr.w == 0 || cr.h == 0) cr = {-10, -10, 1, 1};  // clipped away entirely
+        SDL_Rect cr{static_cast<int>(std::floor(r->x)), static_cast<int>(std::floor(r->y)), 0, 0};
+        cr.w = std::max(0, static_cast<int>(std::ceil(r->xMax())) - cr.x);
+        cr.h = std::max(0, static_cast<int>(std::ceil(r->yMax())) - cr.y);
+        if (r->Empty() || cr.w == 0 || cr.h == 0) cr = {-10, -10, 1, 1};  // clipped away entirely
         SDL_RenderSetClipRect(renderer_, &cr);
       }
     }
@@ -312,7 +376,7 @@ void SdlRenderer::Render(const DrawList& frame, int outputWidth, int outputHeigh
         PictureTexture* pt = cmd.picture ? TextureOf(cmd.picture) : nullptr;
         if (cmd.picture && !pt) break;
         SDL_Texture* tex = pt ? pt->texture : nullptr;
-        SDL_RenderGeometry(renderer_, tex, verts.data(), static_cast<int>(verts.size()), frame.indices().data() + cmd.firstIndex,
+        SDL_RenderGeometry(renderer_, tex, verts_.data(), static_cast<int>(verts_.size()), frame.indices().data() + cmd.firstIndex,
                            cmd.indexCount);
         break;
       }
@@ -326,13 +390,6 @@ void SdlRenderer::Render(const DrawList& frame, int outputWidth, int outputHeigh
       }
     }
   }
-  SDL_RenderSetClipRect(renderer_, nullptr);
-  SDL_RenderSetScale(renderer_, 1, 1);
-  if (releaseUnseen_) {
-    releaseUnseen_ = false;
-    DropUnseenFor(0, 0);  // all this frame did not draw
-  }
-  if (frame_ % kEvictEvery == 0) Evict();
 }
 
 }  // namespace bd::engine

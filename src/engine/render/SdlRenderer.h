@@ -9,6 +9,7 @@
 
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_Vertex;
 
 namespace bd::engine {
 
@@ -28,6 +29,10 @@ class SdlRenderer {
 
   // Clears the whole output and draws the frame into its letterboxed viewport (no present).
   void Render(const DrawList& frame, int outputWidth, int outputHeight);
+  // Paints only where `now` differs from `before`, which must be what the output shows (a
+  // software renderer's output keeps its pixels between frames); the whole frame when most of
+  // it changed. False when nothing changed: nothing was painted.
+  bool RenderChanges(const DrawList& now, const DrawList& before, int outputWidth, int outputHeight);
 
   size_t pictureTextureCount() const { return pictures_.size(); }
   size_t textTextureCount() const { return texts_.size(); }
@@ -56,6 +61,12 @@ class SdlRenderer {
   // `drawnScale`: output pixels per picture pixel where it is drawn now (1 when unknown).
   PictureTexture* TextureOf(const PicturePtr& picture, float drawnScale = 1);
   const TextTexture* TextureOf(const std::string& text, int pixelSize, bool bold);
+  Vec2 TextSize(const DrawCommand& c);
+  // Viewport, scale and vertices of a frame; `sx`, `sy` the scale from its pixels to the output.
+  void BeginFrame(const DrawList& frame, int outputWidth, int outputHeight, float& sx, float& sy);
+  void EndFrame();
+  // Plays the commands in order; with an `area`, only those whose `bounds` meet it, clipped to it.
+  void DrawCommands(const DrawList& frame, float sx, float sy, const Rect* area, const std::vector<Rect>& bounds);
   void DrawQuad(SDL_Texture* tex, int texW, int texH, const Vec2 corners[4], float u0, float v0, float u1, float v1, Color c);
   // Textures unused for more than the given number of frames go (0: all but this frame's).
   void DropUnseenFor(uint64_t pictureFrames, uint64_t textFrames);
@@ -65,6 +76,7 @@ class SdlRenderer {
   std::unordered_map<uint64_t, PictureTexture> pictures_;
   std::unordered_map<std::string, TextTexture> texts_;
   std::vector<uint8_t> scratch_;
+  std::vector<SDL_Vertex> verts_;
   uint64_t frame_ = 0;
   bool warnedNoFonts_ = false;
   bool releaseUnseen_ = false;

@@ -52,6 +52,17 @@ bool SdlWindowFrontEnd::PumpEvents() {
       case SDL_QUIT: open = false; break;
       case SDL_WINDOWEVENT:
         if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || ev.window.event == SDL_WINDOWEVENT_RESIZED) UpdateScreen();
+        // The window's pixels may be gone (resized, uncovered, shown again): the next frame is
+        // painted and shown whole even if nothing in it changed.
+        switch (ev.window.event) {
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+          case SDL_WINDOWEVENT_RESIZED:
+          case SDL_WINDOWEVENT_EXPOSED:
+          case SDL_WINDOWEVENT_SHOWN:
+          case SDL_WINDOWEVENT_RESTORED:
+          case SDL_WINDOWEVENT_MAXIMIZED: window_->RepaintAll(); break;
+          default: break;
+        }
         break;
       case SDL_MOUSEBUTTONDOWN:
         if (ev.button.button == SDL_BUTTON_LEFT) Input::Feed({InputEvent::Type::PointerDown, ToScreen(ev.button.x, ev.button.y)});

@@ -9,6 +9,7 @@
 #endif
 
 #include "engine/platform/Log.h"
+#include "engine/render/FrameChanges.h"
 #include "engine/render/SdlOffscreenRenderer.h"
 #include "engine/render/SdlRenderer.h"
 #include "engine/render/SdlRuntime.h"
@@ -52,6 +53,8 @@ std::unique_ptr<SdlWindowRenderer> SdlWindowRenderer::Create(const std::string& 
     return nullptr;
   }
   SDL_SetWindowMinimumSize(r->window_, 90, 160);
+  SDL_RendererInfo info{};
+  r->software_ = SDL_GetRendererInfo(r->renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
   r->drawer_ = std::make_unique<SdlRenderer>(r->renderer_);
   return r;
 }
@@ -88,25 +91,40 @@ float SdlWindowRenderer::pixelRatioY() const {
 }
 
 void SdlWindowRenderer::Draw(const DrawList& frame) {
-  drawer_->Render(frame, outputWidth(), outputHeight());
+  const int w = outputWidth(), h = outputHeight();
+  bool painted = true;
+  if (repaintAll_ || !hasShown_) {
+    drawer_->Render(frame, w, h);
+  } else if (software_) {
+    painted = drawer_->RenderChanges(frame, shown_, w, h);
+  } else if (FrameChanges::Between(shown_, frame, nullptr).none()) {
+    // A GPU back buffer is undefined after a present: a changed frame is painted whole.
+    painted = false;
+  } else {
+    drawer_->Render(frame, w, h);
+  }
+  if (!painted) return;
   {
     [[maybe_unused]] DriverAllocations ignoreDriver;  // the first present sets up the driver's frame buffers
     SDL_RenderPresent(renderer_);
   }
-  last_ = &frame;
+  repaintAll_ = false;
+  shown_ = frame;
+  hasShown_ = true;
+  ++painted_;
 }
 
 void SdlWindowRenderer::ReleaseUnseenAfterNextFrame() { drawer_->ReleaseUnseenAfterNextFrame(); }
 
 bool SdlWindowRenderer::SaveScreenshot(const std::string& path) {
-  if (!last_) return false;
+  if (!hasShown_) return false;
   std::string error;
   auto off = SdlOffscreenRenderer::Create(outputWidth(), outputHeight(), &error);
   if (!off) {
     Log::Write(LogLevel::Error, "screenshot surface not made: " + error);
     return false;
   }
-  off->Draw(*last_);
+  off->Draw(shown_);
   return off->SaveScreenshot(path);
 }
 
