@@ -109,6 +109,9 @@ bool ServerConfig::LoadJson(Json doc, const Json& overrides, std::string* error)
     Read(house, "score_max", houseScoreMax);
     Read(house, "recent_scores", recentScores);
     Read(house, "min_recent_scores", minRecentScores);
+    Read(house, "rating_band", ratingBand);
+    Read(house, "rating_band_per_second", ratingBandPerSecond);
+    Read(house, "rating_band_max", ratingBandMax);
     Read(house, "result_wait_max_seconds", resultWaitMaxSeconds);
     Read(house, "max_game_seconds", maxGameSeconds);
     Read(house, "score_deadline_seconds", scoreDeadlineSeconds);

@@ -60,6 +60,11 @@ class ServerConfig {
   int houseScoreMax = 260;
   int recentScores = 50;
   int minRecentScores = 5;
+  // Matching by skill: a waiting player is joined by one whose rating is within the band, which
+  // widens with the wait; the house plays from scores of players within the starting band.
+  int ratingBand = 150;
+  int ratingBandPerSecond = 25;
+  int ratingBandMax = 1000;
   int resultWaitMaxSeconds = 5;
   int maxGameSeconds = 180;
   int scoreDeadlineSeconds = 900;

@@ -1,15 +1,23 @@
 #include "matches/HouseRival.h"
 
 #include "matches/MatchStore.h"
+#include "rating/RatingStore.h"
 #include "util/Crypto.h"
 
 namespace bd::server {
 
-HouseRival HouseRival::Draw(Database& db, const ServerConfig& config, const RoomConfig& room) {
+HouseRival HouseRival::Draw(Database& db, const ServerConfig& config, const RoomConfig& room,
+                            std::optional<int64_t> facing) {
   HouseRival rival;
   rival.name = config.houseNames[Crypto::RandomBelow(static_cast<uint32_t>(config.houseNames.size()))];
   rival.headIndex = static_cast<int>(Crypto::RandomBelow(static_cast<uint32_t>(config.headCount)));
-  const std::vector<int64_t> recent = MatchStore::RecentScores(db, room.id, config.recentScores);
+  std::vector<int64_t> recent;
+  if (facing) {
+    recent = MatchStore::RecentScoresNear(db, room.id, config.recentScores, RatingStore::Thousandths(db, *facing),
+                                          config.ratingBand);
+  }
+  if (static_cast<int>(recent.size()) < config.minRecentScores)
+    recent = MatchStore::RecentScores(db, room.id, config.recentScores);
   if (static_cast<int>(recent.size()) >= config.minRecentScores && !recent.empty()) {
     rival.score = static_cast<int>(recent[Crypto::RandomBelow(static_cast<uint32_t>(recent.size()))]);
   } else {

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "config/RoomConfig.h"
@@ -8,14 +10,16 @@
 namespace bd::server {
 
 // The rival the house puts in when nobody joins: a name and head from the config and a score
-// drawn from the room's recent real scores (or the room's range while there are too few).
+// drawn from the room's recent replayed scores of players near the rating of the player it faces
+// (of all players while too few are near; the room's range while there are too few at all).
 class HouseRival {
  public:
   std::string name;
   int headIndex = 0;
   int score = 0;
 
-  static HouseRival Draw(Database& db, const ServerConfig& config, const RoomConfig& room);
+  static HouseRival Draw(Database& db, const ServerConfig& config, const RoomConfig& room,
+                         std::optional<int64_t> facing = std::nullopt);
 };
 
 }  // namespace bd::server

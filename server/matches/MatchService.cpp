@@ -10,6 +10,7 @@
 #include "matches/MatchStore.h"
 #include "matches/MatchView.h"
 #include "matches/Settlement.h"
+#include "rating/RatingStore.h"
 #include "game/InputLog.h"
 #include "replay/ReplayVerdict.h"
 #include "util/Crypto.h"
@@ -90,7 +91,9 @@ MatchService::Json MatchService::MatchBegin(RequestContext& ctx) {
 
   int64_t matchId = 0;
   if (config->houseWaitSeconds > 0) {
-    if (auto open = MatchStore::FindJoinable(db, config->id, ctx.UserId(), now - config->houseWaitSeconds)) {
+    if (auto open = MatchStore::FindJoinable(db, config->id, ctx.UserId(), now - config->houseWaitSeconds,
+                                             RatingStore::Thousandths(db, ctx.UserId()), config_.ratingBand,
+                                             config_.ratingBandPerSecond, config_.ratingBandMax, now)) {
       matchId = open->id;
       MatchStore::ClosePairing(db, matchId, now);
     }
@@ -99,7 +102,7 @@ MatchService::Json MatchService::MatchBegin(RequestContext& ctx) {
   if (!joined) {
     matchId = MatchStore::InsertMatch(db, config->id, Crypto::RandomSeed(), now, config->houseWaitSeconds > 0);
     if (config->houseWaitSeconds == 0) {
-      const HouseRival rival = HouseRival::Draw(db, config_, *config);
+      const HouseRival rival = HouseRival::Draw(db, config_, *config, ctx.UserId());
       MatchStore::SetHouseRival(db, matchId, rival.name, rival.headIndex, rival.score, now);
     }
   }

@@ -19,7 +19,11 @@ class MatchStore {
   static std::vector<GameRow> RecentGames(Database& db, int64_t userId, int limit);
 
   // The oldest match of the room still open for joining that `userId` is not already in.
-  static std::optional<MatchRow> FindJoinable(Database& db, int roomId, int64_t userId, int64_t openSince);
+  // The oldest open match of the room that `userId` may join: opened by someone else since
+  // `openSince`, whose opener's rating is within the band of `rating` (thousandths) that has
+  // widened with the opener's wait (`band`, `perSecond`, `maxBand` in rating points).
+  static std::optional<MatchRow> FindJoinable(Database& db, int roomId, int64_t userId, int64_t openSince,
+                                              int64_t rating, int band, int perSecond, int maxBand, int64_t now);
   static int64_t InsertMatch(Database& db, int roomId, int32_t seed, int64_t now, bool open);
   static void ClosePairing(Database& db, int64_t matchId, int64_t now);
   static void SetHouseRival(Database& db, int64_t matchId, const std::string& name, int head, int score, int64_t now);
@@ -57,6 +61,8 @@ class MatchStore {
 
   // Latest real, replayed scores of the room, newest first.
   static std::vector<int64_t> RecentScores(Database& db, int roomId, int limit);
+  // The same, from players whose rating is within `band` points of `rating` (thousandths).
+  static std::vector<int64_t> RecentScoresNear(Database& db, int roomId, int limit, int64_t rating, int band);
 };
 
 }  // namespace bd::server

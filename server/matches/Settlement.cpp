@@ -5,6 +5,7 @@
 #include "matches/FeeRefund.h"
 #include "matches/HouseRival.h"
 #include "matches/MatchStore.h"
+#include "rating/RatingStore.h"
 
 namespace bd::server {
 namespace {
@@ -39,7 +40,9 @@ MatchState Settlement::Refresh(Database& db, const ServerConfig& config, int64_t
   FeeRefund::Apply(db, config, state, now);
 
   if (match->open && room != nullptr && match->createdAt + room->houseWaitSeconds <= now) {
-    const HouseRival rival = HouseRival::Draw(db, config, *room);
+    std::optional<int64_t> facing;
+    if (!games.empty()) facing = games.front().userId;
+    const HouseRival rival = HouseRival::Draw(db, config, *room, facing);
     MatchStore::SetHouseRival(db, matchId, rival.name, rival.headIndex, rival.score, now);
     match = MatchStore::LoadMatch(db, matchId);
   }
@@ -56,11 +59,16 @@ MatchState Settlement::Refresh(Database& db, const ServerConfig& config, int64_t
   }
 
   if (match->open) return state;
+  // Only verified results get here (a score is stored once its replay ran); the tutorial is
+  // practice for the rating as for the purse.
+  const bool rated = match->roomId != config.tutorialRoomId;
   if (match->HasHouseRival()) {
     for (GameRow& g : games) {
       if (!g.HasResult() || g.settled) continue;
       // Ties against the house go to the player.
-      Decide(db, g, !g.forfeit && *g.score >= match->houseScore ? 1 : 0);
+      const int win = !g.forfeit && *g.score >= match->houseScore ? 1 : 0;
+      Decide(db, g, win);
+      if (rated) RatingStore::RecordDuel(db, g.userId, std::nullopt, win == 1 ? 1.0 : 0.0, now);
     }
     return state;
   }
@@ -69,14 +77,14 @@ MatchState Settlement::Refresh(Database& db, const ServerConfig& config, int64_t
   GameRow& b = games[1];
   if (!a.HasResult() || !b.HasResult() || (a.settled && b.settled)) return state;
   if (a.forfeit && b.forfeit) {
+    // Nobody played: nothing to rate.
     Decide(db, a, 0);
     Decide(db, b, 0);
-  } else if (Beats(a, b)) {
-    Decide(db, a, 1);
-    Decide(db, b, -1);
   } else {
-    Decide(db, a, -1);
-    Decide(db, b, 1);
+    const bool aWins = Beats(a, b);
+    Decide(db, a, aWins ? 1 : -1);
+    Decide(db, b, aWins ? -1 : 1);
+    if (rated) RatingStore::RecordDuel(db, a.userId, b.userId, aWins ? 1.0 : 0.0, now);
   }
   return state;
 }

@@ -13,6 +13,8 @@ class RatingStore {
  public:
   static Rating Get(Database& db, int64_t userId);
   static int64_t GamesRated(Database& db, int64_t userId);
+  // The rating as stored, in thousandths (what matching compares).
+  static int64_t Thousandths(Database& db, int64_t userId);
 
   // Rates one settled duel. `score` is the first player's result (1 win, 0.5 tie, 0 loss);
   // with no second player the first played the house, which plays at the first player's own

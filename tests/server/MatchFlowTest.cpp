@@ -337,3 +337,80 @@ TEST_F(HouseRivalFlow, LosingToTheHouseIsWinZero) {
 
 }  // namespace
 }  // namespace bd::server::test
+
+namespace bd::server::test {
+namespace {
+
+// Matching by rating: the band a waiting player accepts widens with the wait; settled duels move
+// the ratings; the tutorial does not.
+class RatedMatchFlow : public MatchFlow {
+ protected:
+  void SetRating(int64_t userId, int rating) {
+    Database db;
+    OpenScratchDatabase(db, "SELECT 1");
+    auto lock = db.Lock();
+    auto q = db.Prepare(
+        "INSERT INTO ratings(user_id, rating, deviation, volatility, games, updated_at) VALUES(?1, ?2, 100000, 60000, 10, 0) "
+        "ON CONFLICT(user_id) DO UPDATE SET rating = ?2");
+    q->Bind(1, userId).Bind(2, static_cast<int64_t>(rating) * 1000).Run();
+  }
+  int64_t Rating(int64_t userId) {
+    Database db;
+    OpenScratchDatabase(db, "SELECT 1");
+    auto lock = db.Lock();
+    auto q = db.Prepare("SELECT rating FROM ratings WHERE user_id = ?1");
+    q->Bind(1, userId);
+    return q->Step() ? q->Int(0) / 1000 : -1;
+  }
+};
+
+TEST_F(RatedMatchFlow, APlayerFarAboveWaitsUntilTheBandHasWidened) {
+  ApiTestClient novice = Client("dev-novice");
+  ApiTestClient master = Client("dev-master");
+  const int64_t noviceId = novice.LoginAsGuest()["user_id"];
+  const int64_t masterId = master.LoginAsGuest()["user_id"];
+  SetRating(noviceId, 1200);
+  SetRating(masterId, 1700);  // 500 apart: the band starts at 150 and widens 25 a second
+  FixClock(1800000000);
+  const nlohmann::json first = Begin(novice, 2);
+  const nlohmann::json early = Begin(master, 2);
+  EXPECT_NE(early["info"]["mine"]["seed"], first["info"]["mine"]["seed"]) << "no match across 500 points at once";
+
+  // A third player near the novice, a while later, joins the novice's match: it has waited
+  // longest and is within the band.
+  ApiTestClient peer = Client("dev-peer");
+  SetRating(peer.LoginAsGuest()["user_id"], 1250);
+  Advance(5);
+  EXPECT_EQ(Begin(peer, 2)["info"]["mine"]["seed"], first["info"]["mine"]["seed"]);
+
+  // The master's own match has waited 15 s when another novice comes: 150 + 25 * 15 = 525 covers
+  // the 500 points now.
+  ApiTestClient late = Client("dev-late");
+  SetRating(late.LoginAsGuest()["user_id"], 1200);
+  Advance(10);
+  EXPECT_EQ(Begin(late, 2)["info"]["mine"]["seed"], early["info"]["mine"]["seed"]);
+}
+
+TEST_F(RatedMatchFlow, ASettledDuelMovesBothRatingsAndTheTutorialNone) {
+  ApiTestClient a = Client("dev-ra");
+  ApiTestClient b = Client("dev-rb");
+  const int64_t aId = a.LoginAsGuest()["user_id"];
+  const int64_t bId = b.LoginAsGuest()["user_id"];
+  const int ga = Begin(a, 2)["info"]["mine"]["game_id"];
+  const int gb = Begin(b, 2)["info"]["mine"]["game_id"];
+  ASSERT_EQ(End(a, ga, 23).Code(), 0);
+  ASSERT_EQ(End(b, gb, 0).Code(), 0);  // no throw: no score
+  const nlohmann::json settled = Call(a, "GET", "game/info", {{"game_id", std::to_string(ga)}}).Data();
+  ASSERT_EQ(settled["win"], 1) << settled;
+  EXPECT_GT(Rating(aId), 1500);
+  EXPECT_LT(Rating(bId), 1500);
+
+  ApiTestClient fresh = Client("dev-tutorial-rating");
+  const int64_t freshId = fresh.LoginAsGuest()["user_id"];
+  const int tutorial = Begin(fresh, 1)["info"]["mine"]["game_id"];
+  ASSERT_EQ(End(fresh, tutorial, 23).Code(), 0);
+  EXPECT_EQ(Rating(freshId), -1) << "the tutorial is never rated";
+}
+
+}  // namespace
+}  // namespace bd::server::test
