@@ -57,32 +57,6 @@ constexpr const char* kPassword = "Blade-Duel-2026!";
 constexpr const char* kCardNumber = "4000056655665556";
 constexpr const char* kCvc = "739";
 
-// One run's data folder as the app sets it up: log file, preference database, key file and the
-// SDK journals all under it.
-struct DataFolder {
-  fs::path dir;
-  std::unique_ptr<engine::PreferenceStore> prefs;
-  std::unique_ptr<engine::SecureStorage> secure;
-  // `fresh`: an empty folder; otherwise what an earlier run left there is kept.
-  explicit DataFolder(const fs::path& path, bool fresh = true) : dir(path) {
-    if (fresh) fs::remove_all(dir);
-    EXPECT_TRUE(engine::DataDir::Use(dir.string()));
-    engine::Log::OpenFile(engine::DataDir::File("log.txt"));
-    prefs = std::make_unique<engine::PreferenceStore>(engine::DataDir::File("prefs.db"));
-    secure = std::make_unique<engine::SecureStorage>(engine::DataDir::File("prefs.db"), engine::DataDir::File("secure.key"));
-    engine::PreferenceStore::SetCurrent(prefs.get());
-    engine::SecureStorage::SetCurrent(secure.get());
-  }
-  ~DataFolder() { Close(); }
-  void Close() {
-    if (!prefs) return;
-    engine::SecureStorage::SetCurrent(nullptr);
-    engine::PreferenceStore::SetCurrent(nullptr);
-    secure.reset();
-    prefs.reset();
-    engine::Log::CloseFile();
-  }
-};
 
 // Where in the files `secret` appears as it is (digit-only secrets as a whole number, so time
 // stamps that happen to contain the digits do not count).
