@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "ServerFixture.h"
+#include "config/RoomConfig.h"
+#include "config/ServerConfig.h"
 #include "db/Schema.h"
+#include "matches/HouseRival.h"
 #include "rating/RatingStore.h"
 
 namespace bd::server::test {
@@ -60,6 +63,45 @@ TEST_F(RatingStoreTest, TheHouseCountsAgainstThePlayersOwnRating) {
   RatingStore::RecordDuel(db_, 1, std::nullopt, 1.0, 100);
   EXPECT_GT(RatingStore::Get(db_, 1).rating, 1500);
   EXPECT_EQ(RatingStore::GamesRated(db_, 2), 0) << "nobody else is touched";
+}
+
+// The house facing a player plays a score of players near that player's rating, while there are
+// enough of them; otherwise one of everybody's.
+TEST_F(RatingStoreTest, TheHousePlaysFromScoresNearThePlayersRating) {
+  // Players 1 and 2 are strong and score 900; player 3 is weak and scores 300.
+  db_.Exec(
+      "INSERT INTO ratings(user_id, rating, deviation, volatility, games, updated_at) VALUES"
+      "(1, 2000000, 80000, 60000, 30, 0), (2, 1950000, 80000, 60000, 30, 0), (3, 1100000, 80000, 60000, 30, 0);"
+      "INSERT INTO matches(id, room_id, seed, created_at, open) VALUES(1, 2, 7, 0, 0);");
+  auto q = db_.Prepare(
+      "INSERT INTO games(match_id, user_id, game_no, room_id, status, score, fee_units, created_at, ended_at, verified) "
+      "VALUES(1, ?1, ?2, 2, 6, ?3, 100, 0, ?2, 1)");
+  for (int i = 0; i < 30; ++i) {
+    q->Reset();
+    const int user = i % 3 + 1;
+    q->Bind(1, user).Bind(2, i + 2).Bind(3, user == 3 ? 300 : 900).Run();
+  }
+  ServerConfig config;
+  config.houseNames = {"House"};
+  RoomConfig room;
+  room.id = 2;
+  room.houseScoreMin = room.houseScoreMax = 50;
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_EQ(HouseRival::Draw(db_, config, room, 3).score, 300) << "the weak player meets the weak scores";
+    EXPECT_EQ(HouseRival::Draw(db_, config, room, 1).score, 900) << "the strong one the strong";
+  }
+  // Nobody near a middling player: the whole room's sample.
+  bool sawBoth[2] = {false, false};
+  for (int i = 0; i < 200; ++i) {
+    const int score = HouseRival::Draw(db_, config, room, std::optional<int64_t>()).score;
+    ASSERT_TRUE(score == 300 || score == 900) << score;
+    sawBoth[score == 900] = true;
+  }
+  EXPECT_TRUE(sawBoth[0] && sawBoth[1]);
+  db_.Exec("INSERT INTO users(id, created_at, name) VALUES (4, 0, 'd');"
+           "INSERT INTO ratings(user_id, rating, deviation, volatility, games, updated_at) VALUES(4, 1550000, 80000, 60000, 30, 0)");
+  const int middling = HouseRival::Draw(db_, config, room, 4).score;
+  EXPECT_TRUE(middling == 300 || middling == 900) << middling;
 }
 
 }  // namespace
