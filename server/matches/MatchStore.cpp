@@ -30,6 +30,13 @@ GameRow ReadGame(Statement& s) {
   return g;
 }
 
+// The first column of every row, as integers.
+std::vector<int64_t> IntColumn(Statement& q) {
+  std::vector<int64_t> out;
+  while (q.Step()) out.push_back(q.Int(0));
+  return out;
+}
+
 MatchRow ReadMatch(Statement& s) {
   MatchRow m;
   m.id = s.Int(0);
@@ -215,9 +222,7 @@ std::vector<int64_t> MatchStore::MatchesWithUnstartedGames(Database& db, int64_t
       "SELECT DISTINCT match_id FROM games WHERE status = 1 AND forfeit = 0 AND created_at <= ?1 "
       "ORDER BY created_at LIMIT ?2");
   q->Bind(1, createdBefore).Bind(2, limit);
-  std::vector<int64_t> out;
-  while (q->Step()) out.push_back(q->Int(0));
-  return out;
+  return IntColumn(*q);
 }
 
 std::vector<int64_t> MatchStore::RecentScoresNear(Database& db, int roomId, int limit, int64_t rating, int band) {
@@ -226,9 +231,7 @@ std::vector<int64_t> MatchStore::RecentScoresNear(Database& db, int roomId, int 
       "WHERE g.room_id = ?1 AND g.score IS NOT NULL AND g.forfeit = 0 AND g.verified = 1 "
       "AND ABS(COALESCE(r.rating, 1500000) - ?3) <= 1000 * ?4 ORDER BY g.ended_at DESC, g.id DESC LIMIT ?2");
   q->Bind(1, roomId).Bind(2, limit).Bind(3, rating).Bind(4, band);
-  std::vector<int64_t> out;
-  while (q->Step()) out.push_back(q->Int(0));
-  return out;
+  return IntColumn(*q);
 }
 
 std::vector<int64_t> MatchStore::RecentScores(Database& db, int roomId, int limit) {
@@ -236,9 +239,7 @@ std::vector<int64_t> MatchStore::RecentScores(Database& db, int roomId, int limi
       "SELECT score FROM games WHERE room_id = ?1 AND score IS NOT NULL AND forfeit = 0 AND verified = 1 "
       "ORDER BY ended_at DESC, id DESC LIMIT ?2");
   q->Bind(1, roomId).Bind(2, limit);
-  std::vector<int64_t> out;
-  while (q->Step()) out.push_back(q->Int(0));
-  return out;
+  return IntColumn(*q);
 }
 
 }  // namespace bd::server

@@ -404,6 +404,14 @@ TEST_F(RatedMatchFlow, ASettledDuelMovesBothRatingsAndTheTutorialNone) {
   ASSERT_EQ(settled["win"], 1) << settled;
   EXPECT_GT(Rating(aId), 1500);
   EXPECT_LT(Rating(bId), 1500);
+  // Reads, repeated reads and claims of a settled match rate it no further.
+  const int64_t ratedA = Rating(aId), ratedB = Rating(bId);
+  for (int i = 0; i < 3; ++i) {
+    Call(b, "GET", "game/info", {{"game_id", std::to_string(gb)}});
+    Claim(a, ga);
+  }
+  EXPECT_EQ(Rating(aId), ratedA);
+  EXPECT_EQ(Rating(bId), ratedB);
 
   ApiTestClient fresh = Client("dev-tutorial-rating");
   const int64_t freshId = fresh.LoginAsGuest()["user_id"];

@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 
+#include "admin/Html.h"
 #include "app/report/ChildProcess.h"
 
 namespace bd::report {
@@ -40,20 +41,6 @@ std::vector<Group> Groups(const std::vector<Player>& players, const std::vector<
     for (const Player& p : players)
       if (p.group == id) g.honest = p.Honest();
     out.push_back(std::move(g));
-  }
-  return out;
-}
-
-std::string Escape(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
   }
   return out;
 }
@@ -220,7 +207,7 @@ bool WriteReportPage(const std::string& dirText, const std::vector<Player>& play
     char row[256];
     std::snprintf(row, sizeof row, "<td>%zu</td><td>%.0f</td><td>%.0f</td><td>%.0f</td><td>%.0f</td><td>%.0f</td>",
                   g.games.size(), medians.back(), k / n, t / n, l / n, c / n);
-    html << "<tr><td>" << Escape(g.label) << "</td>" << row << "</tr>";
+    html << "<tr><td>" << server::Html::Escape(g.label) << "</td>" << row << "</tr>";
   }
   html << "</table><img src=\"parts.svg\" alt=\"score parts\"><h2>How games end</h2><img src=\"reasons.svg\" "
           "alt=\"end reasons\"><img src=\"stages.svg\" alt=\"stage reached\">";
@@ -231,11 +218,11 @@ bool WriteReportPage(const std::string& dirText, const std::vector<Player>& play
           "knives until their lives are gone. Share of each honest bot's games that score less than the quitter's "
           "median:</p><table><tr><th>bot</th>";
   for (size_t i = 0; i < groups.size(); ++i)
-    if (!groups[i].honest) html << "<th>" << Escape(groups[i].label) << " (" << medians[i] << ")</th>";
+    if (!groups[i].honest) html << "<th>" << server::Html::Escape(groups[i].label) << " (" << medians[i] << ")</th>";
   html << "</tr>";
   for (size_t j = 0; j < groups.size(); ++j) {
     if (!groups[j].honest || groups[j].games.empty()) continue;
-    html << "<tr><td>" << Escape(groups[j].label) << "</td>";
+    html << "<tr><td>" << server::Html::Escape(groups[j].label) << "</td>";
     for (size_t i = 0; i < groups.size(); ++i) {
       if (groups[i].honest) continue;
       const auto below = std::count_if(groups[j].games.begin(), groups[j].games.end(),
@@ -256,7 +243,7 @@ bool WriteReportPage(const std::string& dirText, const std::vector<Player>& play
     if (!players[p].Honest()) continue;
     char cell[32];
     std::snprintf(cell, sizeof cell, "%.0f", stats.finalRating.at(p));
-    html << "<tr><td>" << Escape(players[p].label) << "</td><td>" << cell << "</td></tr>";
+    html << "<tr><td>" << server::Html::Escape(players[p].label) << "</td><td>" << cell << "</td></tr>";
     auto& s = bySkill[players[p].skill];
     s.first += stats.finalRating.at(p);
     ++s.second;
