@@ -15,14 +15,18 @@ namespace bd::engine {
 
 class Engine;
 class TrustStore;
+class PlainHttpPool;
 using HttpRequestId = uint64_t;
 
-// The process's HTTP client: one libcurl multi handle (so connections are reused), driven by
-// Poll() on the main thread at the start of every frame (before game code, so a reply read
-// while the loop slept is handled in the frame that follows) and at its end. Completions are delivered from Poll, never from
-// Send, so a caller can finish setting up before any callback runs. No threads of ours, no locks.
-// https certificates are always checked (chain and host name), against the system's authorities
-// and any extra ones given; a plain http:// address of another machine is never fetched.
+// The process's HTTP client, driven by Poll() on the main thread at the start of every frame
+// (before game code, so a reply read while the loop slept is handled in the frame that follows)
+// and at its end. Plain http (this machine only, such as the embedded server) goes through our
+// own HTTP/1.1 client on non-blocking sockets; https through one libcurl multi handle, opened
+// the first time an https address is fetched. Both keep connections for reuse. Completions are
+// delivered from Poll, never from Send, so a caller can finish setting up before any callback
+// runs. No threads of ours, no locks. https certificates are always checked (chain and host
+// name), against the system's authorities and any extra ones given; a plain http:// address of
+// another machine is never fetched.
 class HttpClient : public EngineSystem {
  public:
   using Callback = std::function<void(const HttpResponse&)>;
@@ -67,8 +71,14 @@ class HttpClient : public EngineSystem {
  private:
   struct Transfer;
   void Finish(Transfer& t, int curlCode);
+  void StartCurl(Transfer& t);
+  // Moves every transfer along without blocking; true while any is still running.
+  bool Advance();
+  // Waits up to `timeoutMs` for a socket of any transfer (or a plain transfer's time-out).
+  void WaitForSockets(int timeoutMs);
 
-  void* multi_ = nullptr;  // CURLM*
+  void* multi_ = nullptr;  // CURLM*, made with the first https transfer
+  std::unique_ptr<PlainHttpPool> pool_;
   // Outlives every transfer (transfers end before it in the destructor).
   std::unique_ptr<TrustStore> trust_;
   bool trustAdded_ = false;

@@ -1,6 +1,5 @@
 #include "engine/http/TrustStore.h"
 
-#include <curl/curl.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
@@ -11,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/http/CurlLibrary.h"
+
 namespace bd::engine {
 namespace {
 
@@ -18,13 +19,14 @@ X509_STORE* Store(void* p) { return static_cast<X509_STORE*>(p); }
 
 // Where this libcurl reads the system's authorities by default (a bundle file, a folder).
 void CurlDefaults(std::string& file, std::string& folder) {
-  CURL* probe = curl_easy_init();
+  const CurlLibrary* curl = CurlLibrary::Get();
+  CURL* probe = curl ? curl->easy_init() : nullptr;
   if (!probe) return;
   char* value = nullptr;
-  if (curl_easy_getinfo(probe, CURLINFO_CAINFO, &value) == CURLE_OK && value) file = value;
+  if (curl->easy_getinfo(probe, CURLINFO_CAINFO, &value) == CURLE_OK && value) file = value;
   value = nullptr;
-  if (curl_easy_getinfo(probe, CURLINFO_CAPATH, &value) == CURLE_OK && value) folder = value;
-  curl_easy_cleanup(probe);
+  if (curl->easy_getinfo(probe, CURLINFO_CAPATH, &value) == CURLE_OK && value) folder = value;
+  curl->easy_cleanup(probe);
 }
 
 }  // namespace
