@@ -23,7 +23,6 @@
 #include "engine/render/NullFrontEnd.h"
 #include "engine/render/RenderFrontEnd.h"
 #include "engine/render/SdlOffscreenFrontEnd.h"
-#include "engine/render/SdlPictureIO.h"
 #include "engine/render/SdlWindowFrontEnd.h"
 #include "engine/http/HttpClient.h"
 #include "engine/http/TransportPolicy.h"
@@ -198,7 +197,6 @@ bool App::ConnectServers() {
 
 // A window unless headless; headless draws offscreen only when a screenshot is wanted.
 std::unique_ptr<FrontEnd> App::MakeFrontEnd() {
-  SdlPictureIO::Install();
   std::string error;
   if (!opts_.headless) {
     auto window = SdlWindowFrontEnd::Create("Bladeduel", opts_.width, opts_.height, &error);

@@ -14,7 +14,6 @@
 #include "engine/platform/WebViewDesktop.h"
 #include "engine/render/SceneRenderer.h"
 #include "engine/render/SdlOffscreenRenderer.h"
-#include "engine/render/SdlPictureIO.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/UIStyle.h"
 #include "game/GameData.h"
@@ -39,7 +38,6 @@ class ScreensLookTest : public ::testing::Test {
     std::string error;
     renderer = engine::SdlOffscreenRenderer::Create(540, 960, &error);
     if (!renderer) GTEST_SKIP() << "no offscreen drawing here: " << error;
-    engine::SdlPictureIO::Install();
     server.SetReply([this](const Seen& s, httplib::Response& res) {
       if (s.path == "/paypal/checkout") {
         res.set_content(server::CheckoutPage::Checkout("0123456789abcdef0123456789abcdef", std::string(48, 'a'), 1000), "text/html");

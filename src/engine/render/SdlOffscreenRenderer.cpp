@@ -1,11 +1,11 @@
 #include "engine/render/SdlOffscreenRenderer.h"
 
 #include <SDL2/SDL.h>
-#include <SDL2/SDL_image.h>
 
 #include <algorithm>
 
 #include "engine/platform/Log.h"
+#include "engine/render/PngCodec.h"
 #include "engine/render/SdlRenderer.h"
 #include "engine/render/SdlRuntime.h"
 
@@ -45,11 +45,17 @@ void SdlOffscreenRenderer::Draw(const DrawList& frame) {
 
 bool SdlOffscreenRenderer::SaveScreenshot(const std::string& path) {
   if (!drawn_) return false;
-  if (IMG_SavePNG(surface_, path.c_str()) != 0) {
-    Log::Write(LogLevel::Error, "screenshot not written to " + path + ": " + IMG_GetError());
+  // Opaque: the rows as RGB bytes.
+  SDL_Surface* rgb = SDL_ConvertSurfaceFormat(surface_, SDL_PIXELFORMAT_RGB24, 0);
+  if (!rgb) {
+    Log::Write(LogLevel::Error, std::string("screenshot not written to ") + path + ": " + SDL_GetError());
     return false;
   }
-  return true;
+  SDL_LockSurface(rgb);
+  std::string png = PngCodec::Encode(static_cast<const uint8_t*>(rgb->pixels), rgb->w, rgb->h, static_cast<size_t>(rgb->pitch), 3);
+  SDL_UnlockSurface(rgb);
+  SDL_FreeSurface(rgb);
+  return PngCodec::Save(png, path);
 }
 
 uint32_t SdlOffscreenRenderer::PixelAt(int x, int y) const {

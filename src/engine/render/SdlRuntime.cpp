@@ -1,13 +1,11 @@
 #include "engine/render/SdlRuntime.h"
 
 #include <SDL2/SDL.h>
-#include <SDL2/SDL_image.h>
 #include <SDL2/SDL_ttf.h>
 
 #include <memory>
 
 #include "engine/render/SdlFontCache.h"
-#include "engine/render/SdlPictureIO.h"
 
 namespace bd::engine {
 
@@ -28,8 +26,6 @@ bool SdlRuntime::Acquire(bool video, std::string* error) {
       SDL_Quit();
       return false;
     }
-    IMG_Init(IMG_INIT_PNG);
-    SdlPictureIO::Install();
     g_fonts = std::make_unique<SdlFontCache>();
     TextMeasurer::SetCurrent(g_fonts.get());
   }
@@ -40,7 +36,6 @@ bool SdlRuntime::Acquire(bool video, std::string* error) {
       if (g_users == 0) {
         TextMeasurer::SetCurrent(nullptr);
         g_fonts.reset();
-        IMG_Quit();
         TTF_Quit();
         SDL_Quit();
       }
@@ -58,7 +53,6 @@ void SdlRuntime::Release(bool video) {
   if (--g_users > 0) return;
   TextMeasurer::SetCurrent(nullptr);
   g_fonts.reset();
-  IMG_Quit();
   TTF_Quit();
   SDL_Quit();
 }
