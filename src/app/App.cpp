@@ -13,6 +13,7 @@
 #include "engine/core/StepClock.h"
 #include "engine/core/Time.h"
 #include "engine/platform/AppEvents.h"
+#include "engine/platform/BackendModule.h"
 #include "engine/platform/DataDir.h"
 #include "engine/platform/DeviceId.h"
 #include "engine/platform/PreferenceCommits.h"
@@ -22,14 +23,11 @@
 #include "engine/platform/Resources.h"
 #include "engine/render/NullFrontEnd.h"
 #include "engine/render/RenderFrontEnd.h"
-#include "engine/render/SdlOffscreenFrontEnd.h"
-#include "engine/render/SdlWindowFrontEnd.h"
 #include "engine/http/HttpClient.h"
 #include "engine/http/TransportPolicy.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/audio/AudioSystem.h"
-#include "engine/audio/SdlAudioBackend.h"
 #include "app/ProgressLines.h"
 #include "app/ScreenshotSeries.h"
 #include "game/GameReplay.h"
@@ -131,7 +129,7 @@ bool App::Init() {
   UrlOpener::SetSystemOpen(!opts_.headless);
   if (opts_.bot) WebViewDesktop::SetAutoChoice("Pay");
   // Headless runs stay silent; without a sound device the silent back end is used too.
-  InstallAudio(*engine_, opts_.mute || opts_.headless ? nullptr : SdlAudioBackend::Open());
+  InstallAudio(*engine_, opts_.mute || opts_.headless ? nullptr : OpenSound());
   // Started straight in the game scene: practice games (see --seed, --games).
   if (opts_.scene == "GameScene")
     PracticeSession::Install(*engine_, {opts_.seed, opts_.games, opts_.bot ? 0.0f : 2.5f})->PrepareClient(*engine_);
@@ -196,19 +194,33 @@ bool App::ConnectServers() {
 }
 
 // A window unless headless; headless draws offscreen only when a screenshot is wanted.
+// The SDL back ends are loaded only here, when a run needs them.
 std::unique_ptr<FrontEnd> App::MakeFrontEnd() {
   std::string error;
   if (!opts_.headless) {
-    auto window = SdlWindowFrontEnd::Create("Bladeduel", opts_.width, opts_.height, &error);
+    const SdlBackends* sdl = BackendModule::Sdl(&error);
+    auto window = sdl ? sdl->createWindow("Bladeduel", opts_.width, opts_.height, &error) : nullptr;
     if (!window) std::cerr << "bladeduel: cannot open a window (" << error << "); run with --headless\n";
     return window;
   }
   if (!opts_.screenshot.empty() || !opts_.shotsDir.empty()) {
-    auto offscreen = SdlOffscreenFrontEnd::Create(opts_.width, opts_.height, &error);
+    const SdlBackends* sdl = BackendModule::Sdl(&error);
+    auto offscreen = sdl ? sdl->createOffscreen(opts_.width, opts_.height, &error) : nullptr;
     if (!offscreen) std::cerr << "bladeduel: cannot draw offscreen for the screenshot (" << error << ")\n";
     return offscreen;
   }
   return std::make_unique<NullFrontEnd>(opts_.width, opts_.height);
+}
+
+// The sound device; null (the silent back end) when there is none or the module is missing.
+std::unique_ptr<AudioBackend> App::OpenSound() {
+  std::string error;
+  const SdlBackends* sdl = BackendModule::Sdl(&error);
+  if (!sdl) {
+    GameLog::Error("no sound: " + error);
+    return nullptr;
+  }
+  return sdl->openAudio(32);
 }
 
 void App::Loop() {

@@ -3,6 +3,7 @@
 
 #include "app/AppOptions.h"
 #include "engine/core/Engine.h"
+#include "engine/audio/AudioBackend.h"
 #include "engine/platform/FrontEnd.h"
 #include "engine/platform/PreferenceStore.h"
 #include "engine/platform/SecureStorage.h"
@@ -26,6 +27,7 @@ class App {
  private:
   bool Init();
   std::unique_ptr<engine::FrontEnd> MakeFrontEnd();
+  std::unique_ptr<engine::AudioBackend> OpenSound();
   bool ConnectServers();
   int RunReplay();
   void Loop();
