@@ -170,7 +170,9 @@ bool App::ConnectServers() {
     so.quiet = true;
     // A desktop install plays against its own test server, whose checkout page (saying so
     // plainly) stands in for a payment provider. A standalone server keeps it off.
-    so.configOverrides = {{"payments", {{"sandbox_checkout", true}}}};
+    // It serves this one player: 16 workers (as many connections as one address may hold)
+    // instead of a public server's 64, each with a stack and a malloc arena of its own.
+    so.configOverrides = {{"payments", {{"sandbox_checkout", true}}}, {"server", {{"threads", 16}}}};
     if (!server_->Start(so)) {
       std::cerr << "bladeduel: cannot start the embedded server: " << server_->LastError() << "\n";
       return false;

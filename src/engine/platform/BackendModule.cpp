@@ -26,7 +26,9 @@ std::string ModulePath() {
 Opened Open() {
   Opened o;
   const std::string path = ModulePath();
-  void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // Lazy binding, as for libraries loaded at start: SDL's fifty libraries bind only the
+  // functions that are called. The module is built with this program, so nothing is missing.
+  void* handle = ::dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
   if (!handle) {
     const char* why = ::dlerror();
     o.error = "cannot load the SDL back ends (" + path + "): " + (why ? why : "unknown error");
