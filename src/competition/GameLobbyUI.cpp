@@ -27,7 +27,7 @@
 #include "persistence/PlayerInfo.h"
 #include "sdk/TrackerManager.h"
 #include "competition/NumberText.h"
-#include "ui/LocalizationManager.h"
+#include "ui/LocalizedText.h"
 #include "ui/MessageBoxUI.h"
 #include "ui/NotificationExtansion.h"
 #include "ui/SoundManager.h"
@@ -55,12 +55,6 @@ void ButtonSound() {
   if (SoundManager::instance) SoundManager::instance->PlaybtnSfx();
 }
 
-std::string Localized(const std::string& key) {
-  LocalizationManager* lm = LocalizationManager::EnsureInstance();
-  if (!lm) return key;
-  lm->LoadCfg();
-  return lm->GetTextWithKey(key);
-}
 
 // The content of the first scroll view below a page.
 Transform* ScrollContent(GameObject* page) {
@@ -444,7 +438,7 @@ void GameLobbyUI::OnCallRecharge(int index) {
   WaitingMsgBoxUI* box = Panel<WaitingMsgBoxUI>();
   if (!box) return;
   auto self = handle<GameLobbyUI>();
-  box->OpenUI(Localized("string_location_msgbox_content"), Localized("string_location_msgbox_title"), [self] {
+  box->OpenUI(LocalizedText("string_location_msgbox_content"), LocalizedText("string_location_msgbox_title"), [self] {
     iOSLocationManager* loc = iOSLocationManager::Instance();
     if (!loc) return;
     loc->Setup();
