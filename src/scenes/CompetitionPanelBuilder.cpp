@@ -430,6 +430,10 @@ GameLobbyUI* CompetitionPanelBuilder::Lobby(Transform* panels) {
   GameObject* record = PanelKit::NewCentered(t, "obj_record", {0, 40}, {1080, 1400});
   ScrollRect* records = PageList(record->transform(), "RECENT MATCHES", 20);
   (void)records;
+  Label(record->transform(), "rating_txt", "", {0, 600}, {960, 70}, Style::kTitleSmall, true, Style::kGold,
+        TextAnchor::MiddleRight)
+      ->gameObject()
+      ->SetActive(false);
 
   // Shop page: deposit amounts in two columns, then the login bonus.
   GameObject* shop = PanelKit::NewCentered(t, "obj_shop", {0, 40}, {1080, 1400});
