@@ -27,22 +27,29 @@ constexpr std::array<float, 3> kSkills = {0.35f, 0.7f, 1.0f};
 
 struct BotGame {
   std::string log;
-  GameReplayResult replay;
+  int knife = 0, time = 0, lives = 0, combo = 0;
+  int Score() const { return knife + time + lives + combo; }
 };
 
-// The knife bot's game on `seed`, as its client would record it, and what a replay makes of it.
+// The knife bot's game on `seed`: its input log and its score parts as its client reports them.
 BotGame PlayBot(int seed, float skill, uint64_t botSeed) {
-  InputLog log;
+  BotGame g;
   // Two hundred games of the client's log lines would bury the test's own output.
   engine::Log::SetEcho(false);
   {
     bd::test::GameWorld w(seed);
     KnifeBot::Install(w.engine(), {skill, botSeed});
     w.RunUntil([&] { return w.manager() && w.manager()->gameEnded(); }, 200);
-    if (GamePlayManager* m = w.manager()) log = m->inputLog();
+    if (GamePlayManager* m = w.manager()) {
+      g.log = EncodeInputLog(m->inputLog());
+      g.knife = m->knife_score;
+      g.time = m->time_score;
+      g.lives = m->lives_score;
+      g.combo = m->combo_score;
+    }
   }
   engine::Log::SetEcho(true);
-  return {EncodeInputLog(log), ReplayGame(seed, log)};
+  return g;
 }
 
 class RatingLadder : public ServerFixture {
@@ -152,11 +159,11 @@ TEST_F(RatingLadder, TwentyBotsMeetWithinTheirBandAndEndOrderedBySkill) {
                 0);
       const BotGame g = PlayBot(seed, kSkills[static_cast<size_t>(bot.group)],
                                 static_cast<uint64_t>(round) * 1000003ull + static_cast<uint64_t>(b) + 1);
-      ASSERT_TRUE(g.replay.ok) << g.replay.error;
+      ASSERT_FALSE(g.log.empty());
       const RawReply end = Call(bot.client, "POST", "game/end",
                                 {{"game_id", std::to_string(gameId)},
-                                 {"score", std::to_string(g.replay.score())},
-                                 {"score_params", bd::test::ScoreParams(g.replay)},
+                                 {"score", std::to_string(g.Score())},
+                                 {"score_params", bd::test::ScoreParams(g.knife, g.time, g.lives, g.combo)},
                                  {"input_log", g.log}});
       ASSERT_EQ(end.Code(), 0) << end.body;
     }
@@ -170,6 +177,17 @@ TEST_F(RatingLadder, TwentyBotsMeetWithinTheirBandAndEndOrderedBySkill) {
     }
   }
 
+  {
+    // The server's replays agree with every score the bots' games reported.
+    Database db;
+    OpenScratchDatabase(db, "SELECT 1");
+    auto lock = db.Lock();
+    auto q = db.Prepare("SELECT COUNT(*), SUM(verified), SUM(score_mismatch) FROM games");
+    ASSERT_TRUE(q->Step());
+    EXPECT_EQ(q->Int(0), kBots * kRounds);
+    EXPECT_EQ(q->Int(1), kBots * kRounds);
+    EXPECT_EQ(q->Int(2), 0);
+  }
   const std::map<int64_t, double> after = Ratings();
   std::array<double, 3> sum{}, lowest{1e9, 1e9, 1e9}, highest{};
   std::array<int, 3> count{};
