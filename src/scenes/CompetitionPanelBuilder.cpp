@@ -339,8 +339,9 @@ MainMenu* CompetitionPanelBuilder::HomeScreen(Transform* panels) {
   PanelKit::Body(g, "txt_body", "Make your player, then learn the wheel in a free tutorial match against a rival.",
                  {0, -90}, {780, 130})->SetAlignment(TextAnchor::MiddleCenter);
   Button* start = Primary(g, "btn_guide", "LET'S GO", {0, -330}, {640, 150});
-  Button* tryFirst = PlainButton(g, "btn_guide_practice", {0, -465}, {520, 96}, kInset);
-  Label(tryFirst->transform(), "txt_btn_text", LocalizedText("string_practice_first"), {0, 0}, {500, 90}, Style::kBody,
+  // Narrow enough to leave the guide hand beside it.
+  Button* tryFirst = PlainButton(g, "btn_guide_practice", {0, -465}, {380, 96}, kInset);
+  Label(tryFirst->transform(), "txt_btn_text", LocalizedText("string_practice_first"), {0, 0}, {370, 90}, Style::kBody,
         true);
   GameObject* hand = PanelKit::NewCentered(g, "guideHand", {250, -420}, {110, 110});
   hand->AddComponent<Image>([](Image& img) {

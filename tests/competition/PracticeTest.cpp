@@ -8,7 +8,10 @@
 #include "game/GamePlayManager.h"
 #include "game/KnifeBot.h"
 #include "persistence/LocalDataTool.h"
+#include "engine/platform/Resources.h"
 #include "scenes/GameScene.h"
+#include "ui/LocalizationManager.h"
+#include "ui/LocalizedText.h"
 
 namespace bd::test {
 namespace {
@@ -148,6 +151,29 @@ TEST_F(PracticeTest, ANewPlayerMayPractiseBeforeTheWelcomeAndMeetsItAgainAtHome)
   ASSERT_NE(home, nullptr);
   EXPECT_TRUE(home->guideCanvas->activeInHierarchy());
   EXPECT_TRUE(Requests("user/guide_commit").empty());
+}
+
+// Every text the practice screens and the records' rating line show is in the table, in each of
+// its languages.
+TEST_F(PracticeTest, ItsTextsAreInTheLocalizationTableInEveryLanguage) {
+  const std::optional<std::string> text = engine::Resources::LoadText(LocalizationManager::mCfgPath);
+  ASSERT_TRUE(text);
+  const Json table = Json::parse(*text);
+  for (const char* key : {"string_practice_button", "string_practice_first", "string_practice_title",
+                          "string_practice_best", "string_practice_new_best", "string_practice_again",
+                          "string_practice_home", "string_practice_end_boss", "string_practice_end_time",
+                          "string_practice_end_lives", "string_records_rating"}) {
+    int found = 0;
+    for (const Json& item : table["Language"]) {
+      if (item.value("id", "") != key) continue;
+      ++found;
+      for (const char* language : {"America", "England", "Brp", "Ger"})
+        EXPECT_FALSE(item.value(language, "").empty()) << key << " in " << language;
+    }
+    EXPECT_EQ(found, 1) << key;
+    EXPECT_NE(LocalizedText(key), key);
+  }
+  EXPECT_EQ(LocalizedText("string_records_rating", {"1500", "350"}), "Rating: 1500 ±350");
 }
 
 }  // namespace
