@@ -112,6 +112,7 @@ bool ServerConfig::LoadJson(Json doc, const Json& overrides, std::string* error)
     Read(house, "rating_band", ratingBand);
     Read(house, "rating_band_per_second", ratingBandPerSecond);
     Read(house, "rating_band_max", ratingBandMax);
+    Read(house, "house_rating_floor", houseRatingFloor);
     Read(house, "result_wait_max_seconds", resultWaitMaxSeconds);
     Read(house, "max_game_seconds", maxGameSeconds);
     Read(house, "score_deadline_seconds", scoreDeadlineSeconds);
@@ -230,6 +231,7 @@ bool ServerConfig::LoadJson(Json doc, const Json& overrides, std::string* error)
     Require(replayWorkers >= 0 && replayTimeLimitMs >= 10 && replayRetrySeconds >= 1,
             "replay.workers must be 0 or more, time_limit_ms at least 10, retry_seconds at least 1");
     Require(historyLimit >= 1, "house_rules.history_limit must be at least 1");
+    Require(houseRatingFloor >= 0 && houseRatingFloor <= 10000, "house_rules.house_rating_floor must be 0..10000");
     Require(dayOffsetHours >= -14 && dayOffsetHours <= 14, "grants.day_offset_hours must be -14..14");
     if (houseNames.empty()) houseNames = {"Rival"};
     if (tutorialRoomId != 0) Require(FindRoom(tutorialRoomId) != nullptr, "tutorial room is not configured");

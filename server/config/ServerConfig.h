@@ -65,6 +65,9 @@ class ServerConfig {
   int ratingBand = 150;
   int ratingBandPerSecond = 25;
   int ratingBandMax = 1000;
+  // The house never plays from the scores of players rated below this: a player who loses
+  // cheap games on purpose to sink their rating still meets the house at this level.
+  int houseRatingFloor = 1500;
   int resultWaitMaxSeconds = 5;
   int maxGameSeconds = 180;
   int scoreDeadlineSeconds = 900;

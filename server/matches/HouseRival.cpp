@@ -1,5 +1,7 @@
 #include "matches/HouseRival.h"
 
+#include <algorithm>
+
 #include "matches/MatchStore.h"
 #include "rating/RatingStore.h"
 #include "util/Crypto.h"
@@ -13,8 +15,9 @@ HouseRival HouseRival::Draw(Database& db, const ServerConfig& config, const Room
   rival.headIndex = static_cast<int>(Crypto::RandomBelow(static_cast<uint32_t>(config.headCount)));
   std::vector<int64_t> recent;
   if (facing) {
-    recent = MatchStore::RecentScoresNear(db, room.id, config.recentScores, RatingStore::Thousandths(db, *facing),
-                                          config.ratingBand);
+    const int64_t floor = static_cast<int64_t>(config.houseRatingFloor) * 1000;
+    const int64_t rating = std::max(RatingStore::Thousandths(db, *facing), floor);
+    recent = MatchStore::RecentScoresNear(db, room.id, config.recentScores, rating, config.ratingBand);
   }
   if (static_cast<int>(recent.size()) < config.minRecentScores)
     recent = MatchStore::RecentScores(db, room.id, config.recentScores);

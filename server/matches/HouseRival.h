@@ -11,7 +11,8 @@ namespace bd::server {
 
 // The rival the house puts in when nobody joins: a name and head from the config and a score
 // drawn from the room's recent replayed scores of players near the rating of the player it faces
-// (of all players while too few are near; the room's range while there are too few at all).
+// (of all players while too few are near; the room's range while there are too few at all). A
+// player rated below the config's floor counts at the floor.
 class HouseRival {
  public:
   std::string name;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 #include "accounts/Wallet.h"
 #include "http/ApiCode.h"
@@ -340,8 +341,17 @@ MatchService::Json MatchService::GiveUp(RequestContext& ctx) {
 MatchService::Json MatchService::History(RequestContext& ctx) {
   ctx.Int("type", 0, 1000);
   const int limit = static_cast<int>(std::min<int64_t>(ctx.Int("limit", 1, 1000), config_.historyLimit));
+  // The player's rating as it stands now, in every record's `mine` (clients that do not know the
+  // members skip them): rounded points and the deviation, the "±" of the records screen.
+  const Rating rating = RatingStore::Get(ctx.Db(), ctx.UserId());
+  const auto rounded = [](double v) { return static_cast<int64_t>(std::llround(v)); };
   Json list = Json::array();
-  for (const GameRow& g : MatchStore::RecentGames(ctx.Db(), ctx.UserId(), limit)) list.push_back(View(ctx, g));
+  for (const GameRow& g : MatchStore::RecentGames(ctx.Db(), ctx.UserId(), limit)) {
+    Json record = View(ctx, g);
+    record["mine"]["rating"] = rounded(rating.rating);
+    record["mine"]["rating_deviation"] = rounded(rating.deviation);
+    list.push_back(std::move(record));
+  }
   return list;
 }
 

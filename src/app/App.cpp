@@ -151,6 +151,7 @@ bool App::Init() {
     // A longer pause between presses (game seconds) lets screenshots catch every screen.
     if (const char* pause = std::getenv("BLADEDUEL_BOT_PAUSE")) bot.pressPause = std::max(0.1f, std::strtof(pause, nullptr));
     bot.tour = opts_.botTour;
+    if (opts_.practice) bot.practiceGames = std::max(1, opts_.games);
     if (shots_) bot.beforePress = [shots = shots_](const std::string& what) { shots->Take(what); };
     CompetitionBot::Install(*engine_, bot);
   }

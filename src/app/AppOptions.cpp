@@ -13,7 +13,7 @@ ParseResult ParseAppOptions(int argc, char** argv) {
   cli.add_flag("--headless", o.headless, "Run without a window (fixed 1/60 s frames)");
   cli.add_flag("--json", o.json, "Print one JSON object a line for each milestone (default: short progress lines)");
   cli.add_flag("--verbose", o.verbose, "Echo the full log (always written to log.txt) to standard error");
-  cli.add_flag("--bot", o.bot, "Let the built-in player tap and press buttons");
+  CLI::Option* bot = cli.add_flag("--bot", o.bot, "Let the built-in player tap and press buttons");
   cli.add_flag("--mute", o.mute, "No audio device");
   cli.add_option("--frames", o.frames, "Stop after N frames")->check(CLI::Range(0, 1000000000));
   cli.add_option("--seconds", o.seconds, "Stop after S seconds of game time")->check(CLI::Range(0.0f, 1.0e7f));
@@ -42,6 +42,9 @@ ParseResult ParseAppOptions(int argc, char** argv) {
   cli.add_option("--location", o.location, "Country the desktop location service reports, or none");
   cli.add_option("--screenshot", o.screenshot, "Write the last frame to this PNG file");
   cli.add_option("--shots", o.shotsDir, "Write a numbered PNG into DIR before each bot press and of every game");
+  cli.add_flag("--practice", o.practice,
+               "Bot: play practice games from the home screen (as many as --games, at least one) instead of matches")
+      ->needs(bot);
   cli.add_flag("--bot-tour", o.botTour, "Bot: after the matches, change name and head in the menu and open the settings");
   cli.add_option("--width", o.width, "Window width in pixels")->check(CLI::Range(90, 8192));
   cli.add_option("--height", o.height, "Window height in pixels")->check(CLI::Range(160, 8192));

@@ -36,6 +36,7 @@ struct AppOptions {
   bool verbose = false;   // echo the log to standard error as well as log.txt
   std::string shotsDir;   // a PNG before each bot press and of every game
   bool botTour = false;   // bot: after the matches, name and head from the menu, then the settings
+  bool practice = false;  // bot: practice games from the home screen (--games of them) instead of matches
 };
 
 // Parses argv. Returns the options, or an exit status (0 after --help, 2 for bad input) with

@@ -52,9 +52,13 @@ std::optional<std::string> ProgressLines::For(const Json& e) {
   if (event == "settlement") return SettlementLine(Text(e, "type"));
   if (event == "balance")
     return "Balance: " + Text(e, "gold") + " gold, " + Money(e.value("money", 0.0));
+  if (event == "practice" && Text(e, "step") == "start") return std::string("Practice game: no fee, no rating");
+  if (event == "practice_end")
+    return "Practice score " + Text(e, "score") + (e.value("new_best", false) ? ", a new best" : ", best " + Text(e, "best"));
   if (event == "summary")
     return "Practice: " + Text(e, "games") + " games played";
   if (event == "bot_done") {
+    if (e.value("practice_games", 0) > 0) return "Bot done: " + Text(e, "practice_games") + " practice games";
     const std::string n = Text(e, "matches");
     return "Bot done: " + n + (n == "1" ? " match (" : " matches (") + Text(e, "reason") + ")";
   }

@@ -10,7 +10,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "net/APIManager.h"
-#include "ui/LocalizationManager.h"
+#include "ui/LocalizedText.h"
 #include "ui/MessageBoxUI.h"
 #include "ui/UIManager.h"
 #include "ui/WaitingMsgBoxUI.h"
@@ -27,12 +27,6 @@ T* Panel() {
   return UIManager::Instance ? UIManager::Instance->GetSubPanel<T>() : nullptr;
 }
 
-std::string Localized(const std::string& key) {
-  LocalizationManager* lm = LocalizationManager::EnsureInstance();
-  if (!lm) return key;
-  lm->LoadCfg();
-  return lm->GetTextWithKey(key);
-}
 
 }  // namespace
 
@@ -113,7 +107,7 @@ void ArenaRoomItemUI::OnClickBtn() {
     return;
   }
   auto self = handle<ArenaRoomItemUI>();
-  box->OpenUI(Localized("string_location_msgbox_content"), Localized("string_location_msgbox_title"), [self] {
+  box->OpenUI(LocalizedText("string_location_msgbox_content"), LocalizedText("string_location_msgbox_title"), [self] {
     iOSLocationManager* loc = iOSLocationManager::Instance();
     if (!loc) return;
     loc->Setup();

@@ -12,6 +12,7 @@
 #include "competition/MainMenu.h"
 #include "competition/GameLobbyUI.h"
 #include "competition/MatchingUI.h"
+#include "competition/PracticeResultUI.h"
 #include "competition/SettlementUI.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -79,6 +80,8 @@ CompetitionBot::CompetitionBot(Settings settings) : settings_(settings) {
       }
     } else if (name == "balance") {
       claimed_.insert(e.value("game_id", 0));
+    } else if (name == "practice_end") {
+      ++practiced_;
     }
   });
 }
@@ -107,6 +110,7 @@ void CompetitionBot::Finish(int code, const char* reason) {
   finished_ = true;
   AppEvents::Emit("bot_done", {{"reason", reason},
                                {"matches", submitted_},
+                               {"practice_games", practiced_},
                                {"decided", static_cast<int>(decided_.size())},
                                {"undecided", static_cast<int>(pending_.size())}});
   Engine::Get().Quit(code);
@@ -147,6 +151,14 @@ void CompetitionBot::PreUpdate(Scene& scene) {
     Finish(3, "balance");
     return;
   }
+  if (auto* practice = ui->GetSubPanel<PracticeResultUI>(); Shown(practice)) {
+    if (practiced_ < settings_.practiceGames) {
+      Press(ChildButton(practice, "btn_again"), "play again (practice)");
+    } else if (Press(ChildButton(practice, "btn_home"), "home (practice)")) {
+      practiceHome_ = true;
+    }
+    return;
+  }
   if (auto* settlement = ui->GetSubPanel<SettlementUI>(); Shown(settlement)) {
     Press(ChildButton(settlement, "btn_next"), "continue (settlement)");
     return;
@@ -178,14 +190,22 @@ void CompetitionBot::PreUpdate(Scene& scene) {
     ActOnLobby(*lobby);
     return;
   }
-  if (scene.name() != "HomeScene") return;
-  // The home screen: a new player's guide first (a bot sent to a given room skips it), then start.
+  if (scene.name() == "HomeScene") ActOnHome(scene);
+}
+
+bool CompetitionBot::ActOnHome(Scene& scene) {
   MainMenu* home = scene.FindObjectOfType<MainMenu>();
-  if (!settings_.room && home && home->guideCanvas && home->guideCanvas->activeInHierarchy()) {
-    Press(FindButton(scene, "btn_guide"), "start the guide");
-    return;
+  const bool welcome = home && home->guideCanvas && home->guideCanvas->activeInHierarchy();
+  if (settings_.practiceGames > 0) {
+    if (practiceHome_) {
+      Finish(0, "practice played");
+      return false;
+    }
+    return Press(FindButton(scene, welcome ? "btn_guide_practice" : "btn_practice"), "practice");
   }
-  Press(FindButton(scene, "btn_play"), "play");
+  // A new player's guide first (a bot sent to a given room skips it), then start.
+  if (!settings_.room && welcome) return Press(FindButton(scene, "btn_guide"), "start the guide");
+  return Press(FindButton(scene, "btn_play"), "play");
 }
 
 void CompetitionBot::ActOnProfile(InputUserInfo& profile) {

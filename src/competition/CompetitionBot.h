@@ -26,7 +26,8 @@ class InputUserInfo;
 // A new player goes through the guide first: the welcome, a name and head, the tutorial room
 // (unless a room was given). A match that settles as waiting is followed up through the lobby's
 // records page until it is decided, then the app quits; with `tour` it first changes name and
-// head from the side menu and opens the menu's settings.
+// head from the side menu and opens the menu's settings. In practice mode it plays practice games
+// from the home screen instead (a new player may practise before the guide).
 class CompetitionBot : public engine::EngineSystem {
  public:
   struct Settings {
@@ -41,6 +42,9 @@ class CompetitionBot : public engine::EngineSystem {
     float claimWaitSeconds = 15.0f;
     // After the matches: the side menu's name and head entry, then its settings page.
     bool tour = false;
+    // Above 0: practice games from the home screen's practice button instead of matches, one
+    // after another from the practice result, then home and quit.
+    int practiceGames = 0;
     // Called with what is about to be pressed, before the press (screenshots).
     std::function<void(const std::string&)> beforePress;
   };
@@ -54,6 +58,7 @@ class CompetitionBot : public engine::EngineSystem {
   int submitted() const { return submitted_; }
   int decided() const { return static_cast<int>(decided_.size()); }
   int pendingCount() const { return static_cast<int>(pending_.size()); }
+  int practiced() const { return practiced_; }
 
  private:
   bool Press(engine::Button* button, const std::string& what);
@@ -63,6 +68,8 @@ class CompetitionBot : public engine::EngineSystem {
   bool Tour(GameLobbyUI& lobby);
   bool EnterRoom(GameLobbyUI& lobby);
   void Finish(int code, const char* reason);
+  // The home screen; true when it pressed something there.
+  bool ActOnHome(engine::Scene& scene);
 
   Settings settings_;
   int subscription_ = 0;
@@ -79,6 +86,8 @@ class CompetitionBot : public engine::EngineSystem {
   bool newFaceDrawn_ = false;  // on the profile panel now showing
   bool nameTyped_ = false;
   int tourStep_ = 0;
+  int practiced_ = 0;        // practice games over
+  bool practiceHome_ = false;  // home pressed after the last one
 };
 
 }  // namespace bd

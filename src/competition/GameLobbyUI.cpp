@@ -1,5 +1,6 @@
 #include "competition/GameLobbyUI.h"
 
+#include <optional>
 #include <string>
 
 #include "bridge/iOSLocationManager.h"
@@ -27,7 +28,7 @@
 #include "persistence/PlayerInfo.h"
 #include "sdk/TrackerManager.h"
 #include "competition/NumberText.h"
-#include "ui/LocalizationManager.h"
+#include "ui/LocalizedText.h"
 #include "ui/MessageBoxUI.h"
 #include "ui/NotificationExtansion.h"
 #include "ui/SoundManager.h"
@@ -55,12 +56,6 @@ void ButtonSound() {
   if (SoundManager::instance) SoundManager::instance->PlaybtnSfx();
 }
 
-std::string Localized(const std::string& key) {
-  LocalizationManager* lm = LocalizationManager::EnsureInstance();
-  if (!lm) return key;
-  lm->LoadCfg();
-  return lm->GetTextWithKey(key);
-}
 
 // The content of the first scroll view below a page.
 Transform* ScrollContent(GameObject* page) {
@@ -104,6 +99,7 @@ void GameLobbyUI::ResolveReferences() {
   WidgetLookup::Object(obj_login_bonus_tips_tglBtn, t, "img_tips_tgl");
   WidgetLookup::Object(obj_record, t, "obj_record");
   if (!tra_record_content) tra_record_content = ScrollContent(obj_record);
+  WidgetLookup::Component(txt_rating, t, "obj_record/rating_txt");
   WidgetLookup::Component(tgl_match, t, "page_btn_group/match_btn");
   WidgetLookup::Component(tgl_shop, t, "page_btn_group/shop_btn");
   if (txt_shop_btns.size() < btn_shopItems.size()) {
@@ -329,6 +325,26 @@ void GameLobbyUI::LoadRecord() {
   }
   for (size_t i = shown; i < list_record_items.size(); ++i) list_record_items[i]->gameObject()->SetActive(false);
   data.gameRecordDataIsNew = false;
+  RefreshRating();
+}
+
+void GameLobbyUI::RefreshRating() {
+  if (!txt_rating) return;
+  const APIManager* api = APIManager::Instance;
+  std::optional<int> rating, deviation;
+  if (api) {
+    // Every record carries the same current rating; the first that has one answers.
+    for (const auto& record : api->playerData.gameRecordData) {
+      if (!record || !record->mine || !record->mine->rating) continue;
+      rating = record->mine->rating;
+      deviation = record->mine->rating_deviation;
+      break;
+    }
+  }
+  txt_rating->gameObject()->SetActive(rating.has_value());
+  if (!rating) return;
+  txt_rating->SetText(deviation ? LocalizedText("string_records_rating", {std::to_string(*rating), std::to_string(*deviation)})
+                                : std::to_string(*rating));
 }
 
 void GameLobbyUI::LoadShop() {
@@ -444,7 +460,7 @@ void GameLobbyUI::OnCallRecharge(int index) {
   WaitingMsgBoxUI* box = Panel<WaitingMsgBoxUI>();
   if (!box) return;
   auto self = handle<GameLobbyUI>();
-  box->OpenUI(Localized("string_location_msgbox_content"), Localized("string_location_msgbox_title"), [self] {
+  box->OpenUI(LocalizedText("string_location_msgbox_content"), LocalizedText("string_location_msgbox_title"), [self] {
     iOSLocationManager* loc = iOSLocationManager::Instance();
     if (!loc) return;
     loc->Setup();

@@ -54,6 +54,9 @@ class GameLobbyUI : public LayerBase, public NotificationHandlers<GameLobbyUI> {
   engine::GameObject* obj_login_bonus_tips_tglBtn = nullptr;
   engine::GameObject* obj_record = nullptr;
   engine::Transform* tra_record_content = nullptr;
+  // The player's rating over the records ("obj_record/rating_txt"); hidden until a records
+  // reply carries it.
+  engine::Text* txt_rating = nullptr;
   ObjectTemplate record_item_template;
   std::vector<GameRecordItemUI*> list_record_items;
   engine::Toggle* tgl_match = nullptr;
@@ -98,6 +101,7 @@ class GameLobbyUI : public LayerBase, public NotificationHandlers<GameLobbyUI> {
   void CheckRecordStatus(bool IsContinueGame);
   void LoadMatchGamelist();
   void LoadRecord();
+  void RefreshRating();
   void LoadShop();
 
   void RefreshHead();

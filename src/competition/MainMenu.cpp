@@ -1,6 +1,8 @@
 #include "competition/MainMenu.h"
 
 #include "competition/GameLobbyUI.h"
+#include "competition/PracticeGame.h"
+#include "competition/WidgetLookup.h"
 #include "competition/TopPanelUI.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
@@ -10,6 +12,8 @@
 #include "game/GameData.h"
 #include "net/APIManager.h"
 #include "sdk/TrackerManager.h"
+#include "engine/ui/Text.h"
+#include "ui/LocalizedText.h"
 #include "ui/SoundManager.h"
 #include "ui/UIManager.h"
 #include "util/GameLog.h"
@@ -34,12 +38,28 @@ void ButtonSound() {
 void MainMenu::Awake() {
   if (!guideCanvas && scene()) guideCanvas = scene()->Find("GuideCanvas");
   if (guideCanvas) guideCanvas->SetActive(false);
+  WidgetLookup::Component(txt_practice_best, transform(), "txt_practice_best");
 }
 
 void MainMenu::Start() {
   if (TopPanelUI* top = Panel<TopPanelUI>()) top->OpenUI();
   if (SoundManager::instance) SoundManager::instance->CheckOutBgm(false);
+  RefreshPracticeBest();
   ShowGuideIfDue();
+}
+
+void MainMenu::RefreshPracticeBest() {
+  if (!txt_practice_best) return;
+  const int best = PracticeGame::BestScore();
+  txt_practice_best->gameObject()->SetActive(best > 0);
+  txt_practice_best->SetText(LocalizedText("string_practice_best", {std::to_string(best)}));
+}
+
+void MainMenu::OnPracticeClick() {
+  ButtonSound();
+  // The welcome stays due: it shows again when the player comes home.
+  if (guideCanvas) guideCanvas->SetActive(false);
+  PracticeGame::Begin();
 }
 
 void MainMenu::ShowGuideIfDue() {

@@ -12,11 +12,12 @@ namespace engine {
 class CanvasGroup;
 class GameObject;
 class Image;
+class Text;
 class Transform;
 }  // namespace engine
 
-// The home screen of the home scene: the start button into the lobby, the guide, the gift and
-// the settings. Not a panel: it is there whenever the home scene is.
+// The home screen of the home scene: the start button into the lobby, the practice button, the
+// guide, the gift and the settings. Not a panel: it is there whenever the home scene is.
 class MainMenu : public engine::Component {
  public:
   static constexpr float kGiftFadeSeconds = 0.4f;
@@ -28,6 +29,8 @@ class MainMenu : public engine::Component {
   engine::CanvasGroup* giftLableCanvasGroup = nullptr;
   engine::GameObject* giftBlackScreen = nullptr;
   ObjectTemplate giftParticle;
+  // The best practice score under the practice button ("txt_practice_best" when left empty).
+  engine::Text* txt_practice_best = nullptr;
   // Designer-set and not used.
   engine::Image* selectedKnifeImage = nullptr;
   engine::AudioClipPtr giftSfx;
@@ -44,6 +47,9 @@ class MainMenu : public engine::Component {
 
   void OnPlayClick(int reducePower);
   void OnGuideClick();
+  // A practice game: no fee, no rating, no server match.
+  void OnPracticeClick();
+  void RefreshPracticeBest();
   void RateGame();
   void OpenShopUI();
   void OpenSettingUI();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <nlohmann/json.hpp>
 
 namespace bd {
@@ -10,6 +12,10 @@ struct MineInfo {
   int score = 0;
   int game_id = 0;  // the server's id of the game
   int seed = 0;     // both rivals draw their wheels from it
+  // The player's rating as the records reply gives it (rounded points and deviation); absent
+  // in every other reply and from older servers.
+  std::optional<int> rating;
+  std::optional<int> rating_deviation;
 
   static MineInfo FromJson(const nlohmann::ordered_json& j);
   nlohmann::ordered_json ToJson() const;

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "competition/GameCompleteUI.h"
+#include "competition/PracticeGame.h"
+#include "competition/PracticeResultUI.h"
 #include "data/ConfigManager.h"
 #include "engine/anim/Animator.h"
 #include "engine/anim/SkeletonAnimation.h"
@@ -52,11 +54,21 @@ AudioClipPtr PickClip(const std::vector<AudioClipPtr>& clips) {
   return clips[static_cast<size_t>(Random::Range(0, static_cast<int>(clips.size())))];
 }
 
-// The result panel of the scene's panel manager; practice scenes have none.
-void OpenResultPanel() {
-  if (UIManager* ui = UIManager::Instance)
-    if (GameCompleteUI* result = ui->GetSubPanel<GameCompleteUI>()) result->OpenUI();
+// The result panel of the scene's panel manager (practice runs started in the game scene have
+// none). A practice game from the home screen has no server game to submit: its own panel.
+void OpenResultPanel(int score, const char* reason) {
+  UIManager* ui = UIManager::Instance;
+  if (!ui) return;
+  if (PracticeGame::IsActive()) {
+    if (PracticeResultUI* practice = ui->GetSubPanel<PracticeResultUI>()) practice->OpenUI(score, reason);
+    return;
+  }
+  if (GameCompleteUI* result = ui->GetSubPanel<GameCompleteUI>()) result->OpenUI();
 }
+
+// The stored score parts are those of the last match game, which a result resumed later
+// submits; a practice game from the home screen leaves them alone.
+bool KeepsScoreRecord() { return !PracticeGame::IsActive(); }
 
 }  // namespace
 
@@ -286,6 +298,7 @@ void GamePlayManager::InitArenaData() {
 }
 
 void GamePlayManager::WriteScoresToRecord() const {
+  if (!KeepsScoreRecord()) return;
   PlayerInfo::SetCurrentKnifeScore(knife_score);
   PlayerInfo::SetCurrentComboScore(combo_score);
   PlayerInfo::SetCurrentLivesScore(lives_score);
@@ -391,12 +404,9 @@ void GamePlayManager::OnKnifeHit() {
   }
   knife_score = static_cast<int>(std::floor(info->knife_score_factor * static_cast<float>(knife_hit_count)));
   if (auto* t = txt_score_value.get()) t->SetText(std::to_string(knife_score + combo_score));
-  PlayerInfo::SetCurrentKnifeScore(knife_score);
-  PlayerInfo::SetCurrentComboScore(combo_score);
   lives_score = static_cast<int>(std::floor(info->live_score_factor * static_cast<float>(GameData::CurrentLife())));
-  PlayerInfo::SetCurrentLivesScore(lives_score);
   time_score = static_cast<int>(std::floor(current_time * info->time_score_factor));
-  PlayerInfo::SetCurrentTimeScore(time_score);
+  WriteScoresToRecord();
   if (!PostServerGameBegin) {
     PostServerGameBegin = true;
     auto* api = APIManager::Instance;
@@ -620,7 +630,7 @@ void GamePlayManager::OpenGameComplete(const char* reason) {
                                {"end_step", gameStep_},
                                {"input_log", EncodeInputLog(record_)},
                                {"wheels", wheels}});
-  OpenResultPanel();
+  OpenResultPanel(knife_score + time_score + lives_score + combo_score, reason);
 }
 
 void GamePlayManager::RecordWheel(int stage, int hardIndex, int knifeIndex, int totalKnife, int seed) {

@@ -13,6 +13,7 @@
 #include "competition/LoginBonusUI.h"
 #include "competition/MainMenu.h"
 #include "competition/MatchingUI.h"
+#include "competition/PracticeResultUI.h"
 #include "competition/SettlementUI.h"
 #include "competition/TopPanelUI.h"
 #include "engine/audio/ClipLibrary.h"
@@ -34,6 +35,7 @@
 #include "game/ObjectTemplate.h"
 #include "scenes/CommonPanelBuilder.h"
 #include "ui/PanelKit.h"
+#include "ui/LocalizedText.h"
 #include "ui/SoundManager.h"
 #include "ui/UIManager.h"
 
@@ -253,6 +255,7 @@ void CompetitionPanelBuilder::CompetitionPanels(Transform* panels) {
   Matching(panels);
   GameComplete(panels);
   Settlement(panels);
+  PracticeResult(panels);
   BalanceNotEnough(panels);
   LoginBonus(panels);
   GameGuide(panels);
@@ -319,6 +322,11 @@ MainMenu* CompetitionPanelBuilder::HomeScreen(Transform* panels) {
     label->gameObject()->GetComponent<Text>()->SetFontSize(Style::kTitleLarge);
   Label(t, "txt_hint", "Beat a real rival on the same wheels", {0, -580}, {1000, 50}, Style::kBody, false,
         Style::kTextSecondary);
+  // Practice: the same game for nothing, with the best score kept on the device.
+  Button* practice = PlainButton(t, "btn_practice", {0, -700}, {560, 120}, kInset);
+  Label(practice->transform(), "txt_btn_text", LocalizedText("string_practice_button"), {0, 0}, {540, 110},
+        Style::kTitleSmall, true);
+  Label(t, "txt_practice_best", "", {0, -800}, {1000, 50}, Style::kBody, false, Style::kGold);
 
   // The new player's welcome over the home screen: its button leads to the name and head entry
   // and from there into the tutorial room.
@@ -331,6 +339,10 @@ MainMenu* CompetitionPanelBuilder::HomeScreen(Transform* panels) {
   PanelKit::Body(g, "txt_body", "Make your player, then learn the wheel in a free tutorial match against a rival.",
                  {0, -90}, {780, 130})->SetAlignment(TextAnchor::MiddleCenter);
   Button* start = Primary(g, "btn_guide", "LET'S GO", {0, -330}, {640, 150});
+  // Narrow enough to leave the guide hand beside it.
+  Button* tryFirst = PlainButton(g, "btn_guide_practice", {0, -465}, {380, 96}, kInset);
+  Label(tryFirst->transform(), "txt_btn_text", LocalizedText("string_practice_first"), {0, 0}, {370, 90}, Style::kBody,
+        true);
   GameObject* hand = PanelKit::NewCentered(g, "guideHand", {250, -420}, {110, 110});
   hand->AddComponent<Image>([](Image& img) {
     img.SetSprite(PictureKit::Circle(128, Style::kText));
@@ -356,6 +368,11 @@ MainMenu* CompetitionPanelBuilder::HomeScreen(Transform* panels) {
   settings->onClick.AddListener([self] {
     if (MainMenu* m = self.get()) m->OpenSettingUI();
   });
+  for (Button* b : {practice, tryFirst}) {
+    b->onClick.AddListener([self] {
+      if (MainMenu* m = self.get()) m->OnPracticeClick();
+    });
+  }
   return menu;
 }
 
@@ -414,6 +431,10 @@ GameLobbyUI* CompetitionPanelBuilder::Lobby(Transform* panels) {
   GameObject* record = PanelKit::NewCentered(t, "obj_record", {0, 40}, {1080, 1400});
   ScrollRect* records = PageList(record->transform(), "RECENT MATCHES", 20);
   (void)records;
+  Label(record->transform(), "rating_txt", "", {0, 600}, {960, 70}, Style::kTitleSmall, true, Style::kGold,
+        TextAnchor::MiddleRight)
+      ->gameObject()
+      ->SetActive(false);
 
   // Shop page: deposit amounts in two columns, then the login bonus.
   GameObject* shop = PanelKit::NewCentered(t, "obj_shop", {0, 40}, {1080, 1400});
@@ -550,6 +571,32 @@ GameCompleteUI* CompetitionPanelBuilder::GameComplete(Transform* panels) {
   Button* submit = Primary(t, "btn_submit", "SUBMIT", {0, -470}, {640, 130});
   submit->onClick.AddListener([self] {
     if (GameCompleteUI* p = self.get()) p->OnSubmitScore();
+  });
+  return panel;
+}
+
+PracticeResultUI* CompetitionPanelBuilder::PracticeResult(Transform* panels) {
+  auto* panel =
+      PanelKit::NewPanel<PracticeResultUI>(panels, "PracticeResultUI", LayerType::singleton, CloseType::moveToRight);
+  Transform* t = panel->transform();
+  Dialog(t, {880, 960}, {0, 0});
+  auto self = panel->handle<PracticeResultUI>();
+  Label(t, "caption", LocalizedText("string_practice_title"), {0, 380}, {800, 50}, Style::kBody, true,
+        Style::kTextSecondary);
+  Label(t, "title", "", {0, 300}, {800, 90}, Style::kTitle, true);
+  Label(t, "score_value", "0", {0, 150}, {800, 150}, 120, true, Style::kGold);
+  Label(t, "new_best", LocalizedText("string_practice_new_best"), {0, 30}, {800, 60}, Style::kTitleSmall, true,
+        Style::kMoney);
+  Label(t, "best_value", "", {0, -50}, {800, 50}, Style::kBody, false, Style::kTextSecondary);
+  Button* again = Primary(t, "btn_again", LocalizedText("string_practice_again"), {0, -210}, {640, 130});
+  Button* home = PlainButton(t, "btn_home", {0, -360}, {640, 120}, kInset);
+  Label(home->transform(), "txt_btn_text", LocalizedText("string_practice_home"), {0, 0}, {620, 110}, Style::kTitleSmall,
+        true);
+  again->onClick.AddListener([self] {
+    if (PracticeResultUI* p = self.get()) p->OnPlayAgain();
+  });
+  home->onClick.AddListener([self] {
+    if (PracticeResultUI* p = self.get()) p->OnHome();
   });
   return panel;
 }

@@ -18,6 +18,7 @@ class GameLobbyUI;
 class LoginBonusUI;
 class MainMenu;
 class MatchingUI;
+class PracticeResultUI;
 class ObjectTemplate;
 class SettlementUI;
 class TopPanelUI;
@@ -43,6 +44,7 @@ class CompetitionPanelBuilder {
   static MatchingUI* Matching(engine::Transform* panels);
   static GameCompleteUI* GameComplete(engine::Transform* panels);
   static SettlementUI* Settlement(engine::Transform* panels);
+  static PracticeResultUI* PracticeResult(engine::Transform* panels);
   static BalanceNotEnoughUI* BalanceNotEnough(engine::Transform* panels);
   static LoginBonusUI* LoginBonus(engine::Transform* panels);
   static GameGuideUI* GameGuide(engine::Transform* panels);

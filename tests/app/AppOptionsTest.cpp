@@ -27,6 +27,11 @@ TEST(AppOptionsTest, ParsesTheRunsTheReadmeShows) {
   EXPECT_EQ(d.options->scene, "LoadingScene");
   EXPECT_FALSE(d.options->seed.has_value());
   EXPECT_EQ(d.options->matches, 1);
+  EXPECT_FALSE(d.options->practice);
+  auto p = Parse({"--headless", "--bot", "--practice", "--games", "3"});
+  ASSERT_TRUE(p.options);
+  EXPECT_TRUE(p.options->practice);
+  EXPECT_EQ(p.options->games, 3);
 }
 
 TEST(AppOptionsTest, BadInputEndsWithStatusTwo) {
@@ -34,6 +39,7 @@ TEST(AppOptionsTest, BadInputEndsWithStatusTwo) {
       {"--bogus"},          {"--frames", "-3"},         {"--frames", "ten"},       {"--scene", "Nowhere"},
       {"--matches", "0"},   {"--time-scale", "0"},      {"--bot-skill", "1.5"},    {"--assets", "/no/such/dir"},
       {"--width", "10"},    {"positional"},             {"--ca-file", "/no/such/ca.pem"},
+      {"--practice"},  // the bot's practice: without the bot nobody would play it
       // Another machine only over https.
       {"--server", "http://api.example.com/api/"}, {"--analytics", "http://10.0.0.2:8080/analytics/"},
   };

@@ -110,3 +110,39 @@ TEST_F(RecordsTest, AnUnknownWinValueKeepsTheLookTheItemHad) {
 
 }  // namespace
 }  // namespace bd::test
+
+namespace bd::test {
+namespace {
+
+// The records reply of a newer server carries the player's rating in each record's `mine`.
+TEST_F(RecordsTest, TheRatingShowsOverTheRecordsWhenTheReplyCarriesIt) {
+  const Json room = RoomJson(2, "chips", 100, {180});
+  auto rated = [&](int id, double rating, double deviation) {
+    Json r = Record(id, 6, 1, room, 600);
+    r["mine"]["rating"] = rating;
+    r["mine"]["rating_deviation"] = deviation;
+    return r;
+  };
+  ASSERT_NE(Lobby()->txt_rating, nullptr);
+  EXPECT_FALSE(Lobby()->txt_rating->gameObject()->activeSelf()) << "nothing before a records reply";
+
+  ShowRecords(Json::array({rated(12, 1623, 87), rated(11, 1623, 87)}));
+  EXPECT_TRUE(Lobby()->txt_rating->gameObject()->activeInHierarchy());
+  EXPECT_EQ(Lobby()->txt_rating->text(), "Rating: 1623 ±87");
+  EXPECT_EQ(Lobby()->list_record_items[0]->mainData->mine->rating, 1623);
+
+  // An older server's records (no rating): the records show as before and the line goes.
+  ShowRecords(Json::array({Record(13, 6, 0, room, 60)}));
+  ASSERT_EQ(Shown().size(), 1u);
+  EXPECT_FALSE(Lobby()->txt_rating->gameObject()->activeSelf());
+  EXPECT_FALSE(Lobby()->list_record_items[0]->mainData->mine->rating.has_value());
+
+  // A rating that is no number is not shown as one.
+  Json odd = Record(14, 6, 1, room, 60);
+  odd["mine"]["rating"] = "high";
+  ShowRecords(Json::array({odd}));
+  EXPECT_FALSE(Lobby()->txt_rating->gameObject()->activeSelf());
+}
+
+}  // namespace
+}  // namespace bd::test

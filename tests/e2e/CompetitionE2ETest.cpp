@@ -279,6 +279,55 @@ TEST_F(CompetitionE2ETest, TwentyMatchesOnAFastClockRunThrough) {
     EXPECT_EQ(text.find(refusal), std::string::npos) << refusal;
 }
 
+// Practice through the app: the bot presses practice on the home screen and plays again from the
+// practice result. The server sees a log-in and no match, game or rating; the best practice score
+// outlives the process.
+TEST_F(CompetitionE2ETest, PracticeGamesReachNoMatchAndTheirBestOutlivesTheApp) {
+  auto practice = [this](int games) {
+    return std::vector<std::string>{"--headless", "--bot", "--json", "--server", server.ApiBaseUrl(), "--analytics",
+                                    server.AnalyticsBaseUrl(), "--data-dir", (dir / "practice").string(),
+                                    "--time-scale", "8", "--practice", "--games", std::to_string(games)};
+  };
+  int best = 0;
+  {
+    ClientProcess bot(practice(2));
+    ASSERT_TRUE(bot.Started());
+    ASSERT_EQ(bot.Wait(180s), 0);
+    auto done = bot.Events("bot_done");
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0]["reason"], "practice played");
+    EXPECT_EQ(done[0]["practice_games"], 2);
+    EXPECT_EQ(done[0]["matches"], 0);
+    auto ends = bot.Events("practice_end");
+    ASSERT_EQ(ends.size(), 2u);
+    for (const Json& e : ends) best = std::max(best, e["score"].get<int>());
+    EXPECT_EQ(ends[1]["best"], best);
+    auto starts = bot.Events("practice");
+    ASSERT_GE(starts.size(), 2u);
+    EXPECT_NE(starts[0]["seed"], starts[1]["seed"]) << "a fresh seed each game";
+    EXPECT_TRUE(bot.Events("matched").empty());
+    EXPECT_GE(bot.Events("game_end").size(), 2u);
+  }
+  {
+    server::Database db;
+    std::string error;
+    ASSERT_TRUE(db.Open((dir / "server.db").string(), &error)) << error;
+    auto lock = db.Lock();
+    for (const char* count : {"SELECT COUNT(*) FROM matches", "SELECT COUNT(*) FROM games", "SELECT COUNT(*) FROM ratings"}) {
+      auto q = db.Prepare(count);
+      ASSERT_TRUE(q->Step());
+      EXPECT_EQ(q->Int(0), 0) << count;
+    }
+  }
+  // A new run of the same device starts from the best kept by the last one.
+  ClientProcess again(practice(1));
+  ASSERT_TRUE(again.Started());
+  ASSERT_EQ(again.Wait(180s), 0);
+  auto ends = again.Events("practice_end");
+  ASSERT_EQ(ends.size(), 1u);
+  EXPECT_EQ(ends[0]["best"], std::max(best, ends[0]["score"].get<int>()));
+}
+
 TEST_F(CompetitionE2ETest, TheAppStartsOverAnEmptyKeyFile) {
   const std::filesystem::path data = dir / "emptykey";
   std::filesystem::create_directories(data);

@@ -420,5 +420,35 @@ TEST_F(RatedMatchFlow, ASettledDuelMovesBothRatingsAndTheTutorialNone) {
   EXPECT_EQ(Rating(freshId), -1) << "the tutorial is never rated";
 }
 
+TEST_F(RatedMatchFlow, TheRecordsCarryThePlayersRatingAsItStandsNow) {
+  ApiTestClient a = Client("dev-rec-a");
+  ApiTestClient b = Client("dev-rec-b");
+  const int64_t aId = a.LoginAsGuest()["user_id"];
+  b.LoginAsGuest();
+  const int ga = Begin(a, 2)["info"]["mine"]["game_id"];
+  const nlohmann::json before = Call(a, "GET", "game/history", {{"type", "1"}, {"limit", "20"}}).Data();
+  ASSERT_EQ(before.size(), 1u);
+  EXPECT_EQ(before[0]["mine"]["rating"], 1500) << "an unrated player shows the starting rating";
+  EXPECT_EQ(before[0]["mine"]["rating_deviation"], 350);
+  const int gb = Begin(b, 2)["info"]["mine"]["game_id"];
+  ASSERT_EQ(End(a, ga, 23).Code(), 0);
+  ASSERT_EQ(End(b, gb, 0).Code(), 0);
+  ASSERT_EQ(Call(a, "GET", "game/info", {{"game_id", std::to_string(ga)}}).Data()["win"], 1);
+  // Every record shows the rating after the latest rated match, the newest and the older alike.
+  Begin(a, 2);
+  const nlohmann::json after = Call(a, "GET", "game/history", {{"type", "1"}, {"limit", "20"}}).Data();
+  ASSERT_EQ(after.size(), 2u);
+  for (const nlohmann::json& record : after) {
+    // Rounded in the reply; the stored thousandths cut down here.
+    EXPECT_NEAR(record["mine"]["rating"].get<double>(), static_cast<double>(Rating(aId)), 1.0) << record;
+    EXPECT_GT(record["mine"]["rating"].get<int>(), 1500);
+    EXPECT_LT(record["mine"]["rating_deviation"].get<int>(), 350) << "one result makes the estimate surer";
+    EXPECT_GT(record["mine"]["rating_deviation"].get<int>(), 0);
+  }
+  const nlohmann::json loser = Call(b, "GET", "game/history", {{"type", "1"}, {"limit", "20"}}).Data();
+  ASSERT_EQ(loser.size(), 1u);
+  EXPECT_LT(loser[0]["mine"]["rating"].get<int>(), 1500);
+}
+
 }  // namespace
 }  // namespace bd::server::test

@@ -2,6 +2,8 @@
 // against the house counts against the player's own rating, and what is stored reads back.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "ServerFixture.h"
 #include "config/RoomConfig.h"
 #include "config/ServerConfig.h"
@@ -26,6 +28,25 @@ class RatingStoreTest : public ServerFixture {
     lock_.unlock();
     db_.Close();
     ServerFixture::TearDown();
+  }
+  // Players 1, 2 and 3 at these ratings (thousandths), ten replayed scores each in room 2:
+  // 900 for players 1 and 2, `thirdScore` for player 3.
+  void RatedScores(const std::array<int64_t, 3>& ratings, int thirdScore) {
+    auto r = db_.Prepare(
+        "INSERT INTO ratings(user_id, rating, deviation, volatility, games, updated_at) VALUES(?1, ?2, 80000, 60000, 30, 0)");
+    for (int user = 1; user <= 3; ++user) {
+      r->Reset();
+      r->Bind(1, user).Bind(2, ratings[static_cast<size_t>(user - 1)]).Run();
+    }
+    db_.Exec("INSERT INTO matches(id, room_id, seed, created_at, open) VALUES(1, 2, 7, 0, 0);");
+    auto q = db_.Prepare(
+        "INSERT INTO games(match_id, user_id, game_no, room_id, status, score, fee_units, created_at, ended_at, verified) "
+        "VALUES(1, ?1, ?2, 2, 6, ?3, 100, 0, ?2, 1)");
+    for (int i = 0; i < 30; ++i) {
+      q->Reset();
+      const int user = i % 3 + 1;
+      q->Bind(1, user).Bind(2, i + 2).Bind(3, user == 3 ? thirdScore : 900).Run();
+    }
   }
   Database db_;
   std::unique_lock<std::mutex> lock_;
@@ -69,20 +90,10 @@ TEST_F(RatingStoreTest, TheHouseCountsAgainstThePlayersOwnRating) {
 // enough of them; otherwise one of everybody's.
 TEST_F(RatingStoreTest, TheHousePlaysFromScoresNearThePlayersRating) {
   // Players 1 and 2 are strong and score 900; player 3 is weak and scores 300.
-  db_.Exec(
-      "INSERT INTO ratings(user_id, rating, deviation, volatility, games, updated_at) VALUES"
-      "(1, 2000000, 80000, 60000, 30, 0), (2, 1950000, 80000, 60000, 30, 0), (3, 1100000, 80000, 60000, 30, 0);"
-      "INSERT INTO matches(id, room_id, seed, created_at, open) VALUES(1, 2, 7, 0, 0);");
-  auto q = db_.Prepare(
-      "INSERT INTO games(match_id, user_id, game_no, room_id, status, score, fee_units, created_at, ended_at, verified) "
-      "VALUES(1, ?1, ?2, 2, 6, ?3, 100, 0, ?2, 1)");
-  for (int i = 0; i < 30; ++i) {
-    q->Reset();
-    const int user = i % 3 + 1;
-    q->Bind(1, user).Bind(2, i + 2).Bind(3, user == 3 ? 300 : 900).Run();
-  }
+  RatedScores({2000000, 1950000, 1100000}, 300);
   ServerConfig config;
   config.houseNames = {"House"};
+  config.houseRatingFloor = 0;  // each player's own band, however low
   RoomConfig room;
   room.id = 2;
   room.houseScoreMin = room.houseScoreMax = 50;
@@ -102,6 +113,28 @@ TEST_F(RatingStoreTest, TheHousePlaysFromScoresNearThePlayersRating) {
            "INSERT INTO ratings(user_id, rating, deviation, volatility, games, updated_at) VALUES(4, 1550000, 80000, 60000, 30, 0)");
   const int middling = HouseRival::Draw(db_, config, room, 4).score;
   EXPECT_TRUE(middling == 300 || middling == 900) << middling;
+}
+
+// A player who sank their rating (losing cheap games on purpose) meets the house at the floor:
+// the house plays from the scores of players near the floor, never from those far below it.
+TEST_F(RatingStoreTest, TheHouseNeverPlaysFromScoresBelowTheFloor) {
+  // Players 1 and 2 score 900 at about 1500; player 3 has sunk to 900 and scores 150 there.
+  RatedScores({1520000, 1480000, 900000}, 150);
+  ServerConfig config;
+  config.houseNames = {"House"};
+  RoomConfig room;
+  room.id = 2;
+  room.houseScoreMin = room.houseScoreMax = 50;
+  struct Case {
+    int floor;
+    int expected;  // the score the house plays against player 3 (a floor within the band of 900 changes nothing)
+  };
+  for (const Case& c : {Case{1500, 900}, Case{1050, 150}, Case{900, 150}, Case{0, 150}}) {
+    config.houseRatingFloor = c.floor;
+    for (int i = 0; i < 10; ++i)
+      EXPECT_EQ(HouseRival::Draw(db_, config, room, 3).score, c.expected) << "floor " << c.floor;
+  }
+  EXPECT_EQ(ServerConfig{}.houseRatingFloor, 1500) << "by default the starting rating";
 }
 
 }  // namespace

@@ -173,7 +173,9 @@ bool WriteReportPage(const std::string& dirText, const std::vector<Player>& play
         "set style data linespoints\nset output 'winrate.svg'\nset title 'Win rate against the rating gap'\n"
         "set xlabel 'rating gap before the duel (first minus second)'\nset ylabel 'first player wins'\n"
         "set yrange [0:1]\nplot 'winrate.dat' using 1:2 with linespoints title 'duels', 0.5 notitle dt 2\n"
-        "set yrange [*:*]\nset output 'wheels.svg'\nset title 'Wheel variety per stage'\nset xlabel 'stage'\n"
+        // Both axes from zero: bars on an axis that starts at the smallest count hide that bar.
+        "set yrange [0:*]\nset y2range [0:*]\nset output 'wheels.svg'\nset title 'Wheel variety per stage'\n"
+        "set xlabel 'stage'\n"
         "set ylabel 'distinct wheels'\nset y2label 'most common wheel, % of seeds'\nset y2tics\n"
         "set style data histograms\nset style histogram clustered\n"
         "plot 'wheels.dat' using 2:xtic(1) title columnheader(2), '' using 3 axes x1y2 title columnheader(3)\n";
