@@ -58,8 +58,8 @@ constexpr const char* kCardNumber = "4000056655665556";
 constexpr const char* kCvc = "739";
 
 
-// Where in the files `secret` appears as it is (digit-only secrets as a whole number, so time
-// stamps that happen to contain the digits do not count).
+// Where in the files `secret` appears as it is (digit-only secrets as a whole word, so time
+// stamps, hex digests and signatures that happen to contain the digits do not count).
 // `only`, when given, picks the files looked at by name.
 std::vector<std::string> Leaks(const fs::path& root, const std::string& secret,
                                const std::function<bool(const std::string&)>& only = nullptr) {
@@ -71,9 +71,9 @@ std::vector<std::string> Leaks(const fs::path& root, const std::string& secret,
     std::ifstream in(entry.path(), std::ios::binary);
     const std::string content{std::istreambuf_iterator<char>(in), {}};
     for (size_t at = content.find(secret); at != std::string::npos; at = content.find(secret, at + 1)) {
-      const bool before = at > 0 && std::isdigit(static_cast<unsigned char>(content[at - 1]));
+      const bool before = at > 0 && std::isalnum(static_cast<unsigned char>(content[at - 1]));
       const size_t end = at + secret.size();
-      const bool after = end < content.size() && std::isdigit(static_cast<unsigned char>(content[end]));
+      const bool after = end < content.size() && std::isalnum(static_cast<unsigned char>(content[end]));
       if (digits && (before || after)) continue;
       found.push_back(entry.path().filename().string() + " @" + std::to_string(at));
     }
