@@ -95,8 +95,7 @@ bool GameServer::Start(const ServerOptions& options) {
   });
 
   HttpServer& http = p.http;
-  const size_t threads = static_cast<size_t>(p.config.threads);
-  http.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+  http.SetWorkerThreads(static_cast<size_t>(p.config.threads));
   http.set_tcp_nodelay(true);
   http.set_keep_alive_max_count(100000);
   http.set_keep_alive_timeout(10);
