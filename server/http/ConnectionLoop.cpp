@@ -4,10 +4,10 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <exception>
-#include <vector>
+#include <string>
 
 #include "util/ServerLog.h"
 
@@ -17,6 +17,8 @@ namespace {
 // One event a connection: a readable socket goes to one worker and no other until it is armed
 // again. A peer's close wakes it too, so a closed connection leaves at once, not at its time-out.
 constexpr uint32_t kArmed = EPOLLIN | EPOLLRDHUP | EPOLLONESHOT;
+// The event data of the stop eventfd; connections are numbered from 1.
+constexpr uint64_t kStopEvent = 0;
 
 void CloseAll(std::vector<ConnectionLoop::Connection*>& connections) {
   for (ConnectionLoop::Connection* c : connections) delete c;
@@ -26,124 +28,143 @@ void CloseAll(std::vector<ConnectionLoop::Connection*>& connections) {
 }  // namespace
 
 ConnectionLoop::ConnectionLoop()
-    : epollFd_(::epoll_create1(EPOLL_CLOEXEC)), wakeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
-  if (epollFd_ >= 0 && wakeFd_ >= 0) {
+    : epollFd_(::epoll_create1(EPOLL_CLOEXEC)), stopFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+  if (epollFd_ >= 0 && stopFd_ >= 0) {
+    // Level-triggered and never read: once written, every worker's wait returns it.
     epoll_event ev{};
     ev.events = EPOLLIN;
-    ev.data.ptr = nullptr;
-    ::epoll_ctl(epollFd_, EPOLL_CTL_ADD, wakeFd_, &ev);
+    ev.data.u64 = kStopEvent;
+    ::epoll_ctl(epollFd_, EPOLL_CTL_ADD, stopFd_, &ev);
   }
 }
 
 ConnectionLoop::~ConnectionLoop() {
   Stop();
-  if (wakeFd_ >= 0) ::close(wakeFd_);
+  if (stopFd_ >= 0) ::close(stopFd_);
   if (epollFd_ >= 0) ::close(epollFd_);
 }
 
 void ConnectionLoop::Start(size_t workers, std::chrono::milliseconds idleTimeout, Serve serve) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (started_ || stopping_ || epollFd_ < 0 || wakeFd_ < 0) return;
+  if (started_ || stopping_ || epollFd_ < 0 || stopFd_ < 0) return;
   idleTimeout_ = idleTimeout;
   serve_ = std::move(serve);
-  workers_ = std::make_unique<httplib::ThreadPool>(workers > 0 ? workers : 1);
-  thread_ = std::thread([this] { Run(); });
+  for (size_t i = 0; i < std::max<size_t>(workers, 1); ++i) workers_.emplace_back([this] { Work(); });
+  timer_ = std::thread([this] { CloseIdle(); });
   started_ = true;
 }
 
 void ConnectionLoop::Add(std::unique_ptr<Connection> connection) {
-  std::unique_lock<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(mutex_);
   if (!started_ || stopping_) return;  // closed by the unique_ptr
-  if (ParkLocked(connection.get(), EPOLL_CTL_ADD)) connection.release();
+  Connection* c = connection.get();
+  c->id_ = nextId_++;
+  open_.emplace(c->id_, c);
+  if (ParkLocked(c, EPOLL_CTL_ADD)) {
+    connection.release();
+    return;
+  }
+  open_.erase(c->id_);
 }
 
 bool ConnectionLoop::ParkLocked(Connection* c, int op) {
-  // The loop sleeps without a time-out while nothing is parked: it must learn of the first.
-  if (idle_.empty()) Signal();
+  // The timer sleeps without a time-out while nothing is parked: it must learn of the first.
+  if (idle_.empty()) idleChanged_.notify_one();
   c->idleUntil_ = std::chrono::steady_clock::now() + idleTimeout_;
   c->place_ = idle_.insert(idle_.end(), c);
   c->parked_ = true;
   epoll_event ev{};
   ev.events = kArmed;
-  ev.data.ptr = c;
+  ev.data.u64 = c->id_;
   if (::epoll_ctl(epollFd_, op, c->Socket(), &ev) == 0) return true;
   idle_.erase(c->place_);
   c->parked_ = false;
   return false;
 }
 
+void ConnectionLoop::ForgetLocked(Connection* c) {
+  open_.erase(c->id_);
+  if (c->parked_) idle_.erase(c->place_);
+  c->parked_ = false;
+}
+
 void ConnectionLoop::Park(Connection* c) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!stopping_ && ParkLocked(c, EPOLL_CTL_MOD)) return;
+    ForgetLocked(c);
   }
   delete c;
 }
 
-void ConnectionLoop::Wake(Connection* c) {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!c->parked_) return;
-    idle_.erase(c->place_);
-    c->parked_ = false;
-  }
-  workers_->enqueue([this, c] { Work(c); });
+ConnectionLoop::Connection* ConnectionLoop::Take(uint64_t id) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const auto it = open_.find(id);
+  if (it == open_.end() || !it->second->parked_) return nullptr;
+  Connection* c = it->second;
+  idle_.erase(c->place_);
+  c->parked_ = false;
+  return c;
 }
 
-void ConnectionLoop::Work(Connection* c) {
-  bool keep = false;
-  if (!stopping_) {
-    try {
-      keep = serve_(*c);
-    } catch (const std::exception& e) {
-      ServerLog::Warn(std::string("connection dropped: ") + e.what());
-    }
-  }
-  if (keep) Park(c);
-  else delete c;
-}
-
-int ConnectionLoop::CloseIdle() {
-  std::vector<Connection*> expired;
-  int wait = -1;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    const auto now = std::chrono::steady_clock::now();
-    while (!idle_.empty() && idle_.front()->idleUntil_ <= now) {
-      Connection* c = idle_.front();
-      idle_.pop_front();
-      c->parked_ = false;
-      ::epoll_ctl(epollFd_, EPOLL_CTL_DEL, c->Socket(), nullptr);
-      expired.push_back(c);
-    }
-    if (!idle_.empty()) {
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(idle_.front()->idleUntil_ - now);
-      wait = static_cast<int>(std::max<int64_t>(1, left.count()));
-    }
-  }
-  CloseAll(expired);
-  return wait;
-}
-
-void ConnectionLoop::Run() {
-  std::vector<epoll_event> events(512);
-  int wait = -1;
+void ConnectionLoop::Work() {
   for (;;) {
-    const int n = ::epoll_wait(epollFd_, events.data(), static_cast<int>(events.size()), wait);
-    if (n < 0 && errno != EINTR) {
-      ServerLog::Error(std::string("connection loop failed: errno ") + std::to_string(errno));
+    // One event at a time: a worker holds no connection another idle worker could be serving.
+    epoll_event ev{};
+    const int n = ::epoll_wait(epollFd_, &ev, 1, -1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ServerLog::Error("connection loop failed: errno " + std::to_string(errno));
       return;
     }
-    for (int i = 0; i < n; ++i) {
-      if (events[static_cast<size_t>(i)].data.ptr == nullptr) {
-        uint64_t count = 0;
-        [[maybe_unused]] const ssize_t r = ::read(wakeFd_, &count, sizeof count);
-        if (stopping_) return;
-        continue;
+    if (n == 0) continue;
+    if (ev.data.u64 == kStopEvent) return;
+    Connection* c = Take(ev.data.u64);
+    if (c == nullptr) continue;  // closed at its time-out just now
+    bool keep = false;
+    if (!stopping_) {
+      try {
+        keep = serve_(*c);
+      } catch (const std::exception& e) {
+        ServerLog::Warn(std::string("connection dropped: ") + e.what());
       }
-      Wake(static_cast<Connection*>(events[static_cast<size_t>(i)].data.ptr));
     }
-    wait = CloseIdle();
+    if (keep) {
+      Park(c);
+      continue;
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ForgetLocked(c);
+    }
+    delete c;
+  }
+}
+
+void ConnectionLoop::CloseIdle() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  std::vector<Connection*> expired;
+  while (!stopping_) {
+    if (idle_.empty()) {
+      idleChanged_.wait(lock);
+      continue;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (idle_.front()->idleUntil_ > now) {
+      idleChanged_.wait_until(lock, idle_.front()->idleUntil_);
+      continue;
+    }
+    while (!idle_.empty() && idle_.front()->idleUntil_ <= now) {
+      Connection* c = idle_.front();
+      // Out of the set first: a worker woken for it finds it gone (by its number, so nothing
+      // points at the closed connection).
+      ::epoll_ctl(epollFd_, EPOLL_CTL_DEL, c->Socket(), nullptr);
+      ForgetLocked(c);
+      expired.push_back(c);
+    }
+    lock.unlock();
+    CloseAll(expired);
+    lock.lock();
   }
 }
 
@@ -153,25 +174,20 @@ void ConnectionLoop::Stop() {
     if (stopping_) return;
     stopping_ = true;
   }
-  Signal();
-  if (thread_.joinable()) thread_.join();
-  // Queued and running work sees the stop and closes its connection rather than park it.
-  if (workers_) workers_->shutdown();
-  std::vector<Connection*> parked;
+  const uint64_t one = 1;
+  [[maybe_unused]] const ssize_t n = ::write(stopFd_, &one, sizeof one);
+  idleChanged_.notify_all();
+  // A worker in the middle of a request finishes it and closes its connection.
+  for (std::thread& t : workers_) t.join();
+  if (timer_.joinable()) timer_.join();
+  std::vector<Connection*> left;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    for (Connection* c : idle_) {
-      c->parked_ = false;
-      parked.push_back(c);
-    }
+    for (const auto& [id, c] : open_) left.push_back(c);
+    open_.clear();
     idle_.clear();
   }
-  CloseAll(parked);
-}
-
-void ConnectionLoop::Signal() {
-  const uint64_t one = 1;
-  [[maybe_unused]] const ssize_t n = ::write(wakeFd_, &one, sizeof one);
+  CloseAll(left);
 }
 
 size_t ConnectionLoop::Parked() const {

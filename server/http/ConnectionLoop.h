@@ -1,22 +1,25 @@
 #pragma once
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
 #include <thread>
-
-#include "http/HttpLib.h"
+#include <unordered_map>
+#include <vector>
 
 namespace bd::server {
 
 // Holds many open connections with few threads. A connection waiting for its next request is
-// parked on one epoll thread and costs memory only; once bytes arrive it is handed to a small
-// pool of worker threads, which serve what came and park it again (or close it). A connection
-// parked longer than the idle time-out is closed. Each connection is on the loop or on exactly
-// one worker at a time, never both.
+// parked in one epoll set and costs memory only. The worker threads all wait on that set; the one
+// woken for a connection whose bytes have arrived serves them there and then (no hand-off to
+// another thread) and parks it again, or closes it. A connection parked longer than the idle
+// time-out is closed by a timer thread. Each connection is parked or with exactly one worker,
+// never both.
 class ConnectionLoop {
  public:
   // One open socket as the loop holds it; deleting it closes it.
@@ -27,6 +30,7 @@ class ConnectionLoop {
 
    private:
     friend class ConnectionLoop;
+    uint64_t id_ = 0;
     bool parked_ = false;
     std::chrono::steady_clock::time_point idleUntil_;
     std::list<Connection*>::iterator place_;
@@ -40,42 +44,45 @@ class ConnectionLoop {
   ConnectionLoop(const ConnectionLoop&) = delete;
   ConnectionLoop& operator=(const ConnectionLoop&) = delete;
 
-  // Starts the loop thread and `workers` worker threads. Does nothing when already started or
+  // Starts `workers` worker threads and the timer thread. Does nothing when already started or
   // once stopped.
   void Start(size_t workers, std::chrono::milliseconds idleTimeout, Serve serve);
   // Takes `connection` and waits for its first bytes; a stopped or unstarted loop closes it.
   void Add(std::unique_ptr<Connection> connection);
-  // Closes every parked connection, lets the workers finish (a served connection is then closed
-  // instead of parked) and ends the threads. A stopped loop is not started again.
+  // Lets the workers finish what they serve (a served connection is then closed instead of
+  // parked), ends the threads and closes every parked connection. A stopped loop is not started
+  // again.
   void Stop();
   // Connections waiting for their next request.
   size_t Parked() const;
 
  private:
-  void Run();
-  // A parked connection turned readable: off the idle list, onto a worker.
-  void Wake(Connection* c);
-  void Work(Connection* c);
+  void Work();
+  // The parked connection `id` turned readable: taken off the idle list for this worker; null
+  // when it was closed for its time-out meanwhile.
+  Connection* Take(uint64_t id);
   // Back onto the idle list and armed for its next bytes, or closed when that cannot be.
   void Park(Connection* c);
-  // Closes the connections idle past their time-out; the wait in ms until the next one is due
-  // (-1: none parked).
-  int CloseIdle();
+  // Forgets `c` (under the lock); it is then closed by the caller.
+  void ForgetLocked(Connection* c);
   // Puts `c` on the idle list and arms it (under the lock); false when epoll refused it.
   bool ParkLocked(Connection* c, int op);
-  // Wakes the loop thread, to stop or to time the idle list anew.
-  void Signal();
+  // The timer thread: closes the connections idle past their time-out.
+  void CloseIdle();
 
   int epollFd_ = -1;
-  int wakeFd_ = -1;  // an eventfd that wakes the loop thread
+  int stopFd_ = -1;  // an eventfd, readable (for every worker) once stopping
   std::chrono::milliseconds idleTimeout_{10000};
   Serve serve_;
-  std::unique_ptr<httplib::ThreadPool> workers_;
-  std::thread thread_;
+  std::vector<std::thread> workers_;
+  std::thread timer_;
   mutable std::mutex mutex_;
+  std::condition_variable idleChanged_;
   bool started_ = false;
   std::atomic<bool> stopping_{false};
-  std::list<Connection*> idle_;  // parked connections, the longest idle first
+  uint64_t nextId_ = 1;
+  std::unordered_map<uint64_t, Connection*> open_;  // every connection held, parked or served
+  std::list<Connection*> idle_;                      // the parked ones, the longest idle first
 };
 
 }  // namespace bd::server
