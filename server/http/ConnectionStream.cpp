@@ -70,6 +70,17 @@ bool ConnectionStream::Fill(std::chrono::milliseconds timeout) {
     inEnd_ = static_cast<size_t>(n);
     return true;
   }
+  if (readable_) {
+    // Without waiting; should the bytes not be there after all, the wait below follows.
+    readable_ = false;
+    const ssize_t n = ::recv(sock_, in_.get(), kInputBytes, MSG_DONTWAIT);
+    if (n > 0) {
+      inBegin_ = 0;
+      inEnd_ = static_cast<size_t>(n);
+      return true;
+    }
+    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) return false;
+  }
   if (WaitReadable(timeout) != 1) return false;
   for (;;) {
     const ssize_t n = ::recv(sock_, in_.get(), kInputBytes, 0);

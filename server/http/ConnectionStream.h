@@ -42,6 +42,8 @@ class ConnectionStream final : public httplib::Stream {
   // Frees the buffers while the connection waits for its next request: an idle connection holds
   // no 16 KiB of its own. Held input is kept.
   void ReleaseBuffers();
+  // The socket was just reported readable: the next read takes its bytes without a poll first.
+  void MarkReadable() { readable_ = true; }
   // From now on reads fail once `deadline` has passed or `maxBytes` more bytes were read: the
   // request must arrive whole by then, however slowly its bytes trickle in (a time-out per read
   // would start again with every byte).
@@ -69,6 +71,7 @@ class ConnectionStream final : public httplib::Stream {
   std::chrono::steady_clock::time_point requestDeadline_ = std::chrono::steady_clock::time_point::max();
   size_t requestBytesLeft_ = SIZE_MAX;
   bool cut_ = false;
+  bool readable_ = false;
   std::string remoteIp_;
   int remotePort_ = 0;
   mutable std::string localIp_;

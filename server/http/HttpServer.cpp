@@ -160,6 +160,7 @@ bool HttpServer::Serve(Connection& c) {
     if (!c.tls->Pending()) return true;
   }
   const SSL* ssl = c.tls ? c.tls->Handle() : nullptr;
+  strm.MarkReadable();
   // Every request that has arrived, then back to the loop; bytes already held are a next
   // request that no readable socket will announce.
   for (;;) {
