@@ -151,7 +151,9 @@ void ConnectionLoop::CloseIdle() {
     }
     const auto now = std::chrono::steady_clock::now();
     if (idle_.front()->idleUntil_ > now) {
-      idleChanged_.wait_until(lock, idle_.front()->idleUntil_);
+      // A copy: the connection may be taken, and closed, while this waits.
+      const auto due = idle_.front()->idleUntil_;
+      idleChanged_.wait_until(lock, due);
       continue;
     }
     while (!idle_.empty() && idle_.front()->idleUntil_ <= now) {
