@@ -68,8 +68,6 @@ void ConnectionLoop::Add(std::unique_ptr<Connection> connection) {
 }
 
 bool ConnectionLoop::ParkLocked(Connection* c, int op) {
-  // The timer sleeps without a time-out while nothing is parked: it must learn of the first.
-  if (idle_.empty()) idleChanged_.notify_one();
   c->idleUntil_ = std::chrono::steady_clock::now() + idleTimeout_;
   c->place_ = idle_.insert(idle_.end(), c);
   c->parked_ = true;
@@ -145,15 +143,18 @@ void ConnectionLoop::CloseIdle() {
   std::unique_lock<std::mutex> lock(mutex_);
   std::vector<Connection*> expired;
   while (!stopping_) {
+    // Nothing parked: one parked from now on is due no sooner than a full time-out from now, so
+    // the timer need not be woken for it (that would cost a wake-up whenever every connection
+    // is busy at once and one is parked again).
     if (idle_.empty()) {
-      idleChanged_.wait(lock);
+      stopped_.wait_for(lock, idleTimeout_);
       continue;
     }
     const auto now = std::chrono::steady_clock::now();
     if (idle_.front()->idleUntil_ > now) {
       // A copy: the connection may be taken, and closed, while this waits.
       const auto due = idle_.front()->idleUntil_;
-      idleChanged_.wait_until(lock, due);
+      stopped_.wait_until(lock, due);
       continue;
     }
     while (!idle_.empty() && idle_.front()->idleUntil_ <= now) {
@@ -178,7 +179,7 @@ void ConnectionLoop::Stop() {
   }
   const uint64_t one = 1;
   [[maybe_unused]] const ssize_t n = ::write(stopFd_, &one, sizeof one);
-  idleChanged_.notify_all();
+  stopped_.notify_all();
   // A worker in the middle of a request finishes it and closes its connection.
   for (std::thread& t : workers_) t.join();
   if (timer_.joinable()) timer_.join();

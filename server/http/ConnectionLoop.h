@@ -77,7 +77,7 @@ class ConnectionLoop {
   std::vector<std::thread> workers_;
   std::thread timer_;
   mutable std::mutex mutex_;
-  std::condition_variable idleChanged_;
+  std::condition_variable stopped_;  // wakes the timer thread to end
   bool started_ = false;
   std::atomic<bool> stopping_{false};
   uint64_t nextId_ = 1;
