@@ -304,5 +304,27 @@ TEST_F(ShortKeepAlive, IdleConnectionsAreClosedAtTheirTimeOut) {
   EXPECT_TRUE(served);
 }
 
+// The timer waits for the longest idle connection's time-out; that connection going away meanwhile
+// (served and closed) must leave the timer keeping the others' time-outs. The pauses only place
+// the close inside the timer's wait (it looks at the idle list once a time-out, 1 s here); the
+// checks hold whatever the timing.
+TEST_F(ShortKeepAlive, TheLongestIdleConnectionClosingMeanwhileLeavesTheOthersTimed) {
+  Connection first(port_);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  first.Send("GET /hello HTTP/1.1\r\nHost: x\r\n\r\n");
+  ASSERT_FALSE(first.Response().empty());
+  Connection second(port_);
+  second.Send("GET /hello HTTP/1.1\r\nHost: x\r\n\r\n");
+  ASSERT_FALSE(second.Response().empty());
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  first.Send("GET /hello HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  ASSERT_FALSE(first.Response().empty());
+  EXPECT_TRUE(first.ClosedByPeer());
+  EXPECT_TRUE(second.ClosedWithin(5000));
+  Connection third(port_);
+  third.Send("GET /hello HTTP/1.1\r\nHost: x\r\n\r\n");
+  EXPECT_FALSE(third.Response().empty());
+}
+
 }  // namespace
 }  // namespace bd::server::test
