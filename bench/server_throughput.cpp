@@ -1,5 +1,10 @@
 // Signed requests per second and latency of the match flow against the in-process server over
-// loopback: match begin, match result, game begin, game end, claim, per client, repeated.
+// loopback: match begin, match result, game begin, game end, claim, per client, repeated; with
+// 1, 8, 32, 128 and 1,024 clients against the house rival, 32 clients matched with each other
+// (on a second server whose rooms wait for a real rival), and 32 clients beside 10,000 idle
+// keep-alive connections held open from a child process (--idle_connections=N to change).
+// Latencies are also printed per request type; "game/match/end" of matched players includes the
+// wait for the rival, and their claim is asked again until the rival's game has ended.
 //
 // "2 cores" is measured two ways. The hard form pins the whole process, clients included:
 //   taskset -c 0,1 bench_server_throughput
@@ -22,16 +27,21 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "replay/ReplayWorker.h"
 #include "BenchCertificate.h"
+#include "IdleHold.h"
 #include "GameServer.h"
+#include "config/ServerConfig.h"
 #include "http/HttpLib.h"
 #include "http/RequestSignature.h"
+#include "util/FileLimit.h"
 #include "util/SeededRandom.h"
 
 namespace {
@@ -39,12 +49,21 @@ namespace {
 using Json = nlohmann::json;
 constexpr const char* kKey = "Kx7Qm2Vt9Rb4Nc8Lp3Hd6Zs1Wf5Yg0Ja";
 
-bd::server::GameServer* gServer = nullptr;
+bd::server::GameServer* gServer = nullptr;      // rooms that give the house rival at once
+bd::server::GameServer* gPairServer = nullptr;  // rooms that wait for a real rival
+bd::bench::IdleHold gIdle;
+int gWheelPrograms = 3;
+int gWheelLayouts = 3;
+int gIdleWanted = 10000;
+int gIdleOpened = -1;
+double gIdleRssKiB = 0;  // the process's resident memory growth while the idle ones opened
 bd::bench::BenchCertificate gCert;
 bool gHttps = false;
 std::filesystem::path gDir;
 std::mutex gLatencyMutex;
 std::map<std::string, std::vector<double>> gLatencies;  // microseconds, per benchmark name
+std::map<std::string, std::map<std::string, std::vector<double>>> gLatenciesByType;  // and request type
+std::map<std::string, int64_t> gFailures;                // requests refused or failed, per name
 std::map<std::string, double> gSeconds;                  // wall time of the runs, per benchmark name
 std::map<std::string, double> gCpuSeconds;               // CPU time of the whole process in the runs
 std::map<std::string, double> gClientCpuSeconds;         // CPU time of the client threads in the runs
@@ -58,9 +77,10 @@ double ProcessCpuSeconds() {
          static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-// CPU time of the server's database thread ("bd-db"), the one writer every request waits for.
+// CPU time of the servers' database threads ("bd-db"), the one writer every request waits for.
 double DbThreadCpuSeconds() {
   std::error_code ec;
+  double seconds = 0;
   for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
     std::ifstream comm(task.path() / "comm");
     std::string name;
@@ -69,7 +89,16 @@ double DbThreadCpuSeconds() {
     std::ifstream stat(task.path() / "schedstat");
     double nanoseconds = 0;
     stat >> nanoseconds;
-    return nanoseconds / 1e9;
+    seconds += nanoseconds / 1e9;
+  }
+  return seconds;
+}
+
+double ResidentKiB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6);
   }
   return 0;
 }
@@ -132,36 +161,77 @@ std::string TakeFlag(int* argc, char** argv, const std::string& name) {
   return value;
 }
 
-void StartServer() {
-  gDir = std::filesystem::temp_directory_path() / ("bd-bench-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(gDir);
-  std::filesystem::create_directories(gDir);
+bd::server::GameServer* StartServer(const std::string& folder, int houseWaitSeconds) {
+  const std::filesystem::path dir = gDir / folder;
+  std::filesystem::create_directories(dir);
   bd::server::ServerOptions o;
-  o.dbPath = (gDir / "bench.db").string();
+  o.dbPath = (dir / "bench.db").string();
   o.quiet = true;
-  // House rival at once (no waiting in the flow) and enough gold for every entry.
-  // Every client comes from the loopback address.
-  o.configOverrides = {{"house_rules", {{"wait_seconds", 0}}},
+  // Enough gold for every entry. The flow clients all come from the loopback address; the idle
+  // holder's connections wait between requests for as long as the runs take.
+  o.configOverrides = {{"house_rules", {{"wait_seconds", houseWaitSeconds}}},
                        {"grants", {{"new_guest_chips", 1000000000}}},
-                       {"server", {{"max_connections_per_address", 1024}}}};
+                       {"server", {{"max_connections_per_address", 2048}, {"keep_alive_seconds", 600}}}};
   if (gHttps) {
-    if (!gCert.Make(gDir.string())) {
+    if (gCert.certPath.empty() && !gCert.Make(gDir.string())) {
       std::fprintf(stderr, "cannot make the benchmark certificate\n");
       std::exit(1);
     }
     o.tlsCertPath = gCert.certPath;
     o.tlsKeyPath = gCert.keyPath;
   }
-  gServer = new bd::server::GameServer();
-  if (!gServer->Start(o)) {
-    std::fprintf(stderr, "server failed: %s\n", gServer->LastError().c_str());
+  // The wheels a match seed gives depend on how many there are.
+  bd::server::ServerConfig config;
+  std::string error;
+  if (!config.Load(o.configPath, o.configOverrides, &error)) {
+    std::fprintf(stderr, "config: %s\n", error.c_str());
     std::exit(1);
   }
+  gWheelPrograms = config.wheelPrograms;
+  gWheelLayouts = config.wheelLayouts;
+  auto* server = new bd::server::GameServer();
+  if (!server->Start(o)) {
+    std::fprintf(stderr, "server failed: %s\n", server->LastError().c_str());
+    std::exit(1);
+  }
+  return server;
 }
 
+void StartServers() {
+  gDir = std::filesystem::temp_directory_path() / ("bd-bench-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(gDir);
+  std::filesystem::create_directories(gDir);
+  // The house rival at once: no waiting in the flow.
+  gServer = StartServer("house", 0);
+  // A match stays open for a real rival for up to 3 s, the house after that (within the clients'
+  // read time-out of 5 s).
+  gPairServer = StartServer("paired", 3);
+}
+
+// Latencies in microseconds by request type.
+struct Latencies {
+  std::map<std::string, std::vector<double>> byType;
+  size_t Count() const {
+    size_t n = 0;
+    for (const auto& [type, lat] : byType) n += lat.size();
+    return n;
+  }
+  void Clear() { byType.clear(); }
+};
+
 // One signed client on one keep-alive connection.
+// The names of the benchmark's players: a rival among them is real, any other the house.
+std::mutex gPlayersMutex;
+std::set<std::string> gPlayers;
+bool IsPlayer(const std::string& name) {
+  std::lock_guard<std::mutex> lock(gPlayersMutex);
+  return gPlayers.count(name) != 0;
+}
+
 class FlowClient {
  public:
+  static constexpr int kNotSettled = 2005;
+
   FlowClient(int port, std::string udid)
       : http_((gHttps ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port)), udid_(std::move(udid)) {
     if (gHttps) http_.set_ca_cert_path(gCert.certPath.c_str());
@@ -169,8 +239,9 @@ class FlowClient {
     http_.set_tcp_nodelay(true);
   }
 
+  // The answer's data; null when the request failed or was refused (its code is then in lastCode).
   Json Call(const std::string& method, const std::string& path, std::vector<std::pair<std::string, std::string>> extra,
-            std::vector<double>& latencies) {
+            Latencies& latencies, int quietCode = -1) {
     std::map<std::string, std::string> params = {{"udid", udid_},
                                                  {"bundle_id", "com.bladeduel.game"},
                                                  {"version", "1"},
@@ -193,36 +264,46 @@ class FlowClient {
       return http_.Post(("/api/" + path).c_str(), headers, body.dump(), "application/json");
     };
     httplib::Result r = send();
-    latencies.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    latencies.byType[path].push_back(
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    lastCode = -1;
     if (!r || r->status != 200) {
       std::fprintf(stderr, "%s: transfer failed (%d)\n", path.c_str(), r ? r->status : static_cast<int>(r.error()));
       return nullptr;
     }
     Json reply = Json::parse(r->body, nullptr, false);
-    if (!reply.is_object() || reply["code"] != 0) {
-      std::fprintf(stderr, "%s: %s\n", path.c_str(), r->body.c_str());
+    if (reply.is_object() && reply["code"].is_number_integer()) lastCode = reply["code"].get<int>();
+    if (lastCode != 0) {
+      if (lastCode != quietCode) std::fprintf(stderr, "%s: %s\n", path.c_str(), r->body.c_str());
       return nullptr;
     }
     return reply["data"];
   }
 
-  bool Login(std::vector<double>& lat) {
+  bool Login(Latencies& lat) {
     Json data = Call("POST", "user/guest", {{"timezone", "Asian/Shanghai"}, {"language", "English"}, {"device_info", "{}"}}, lat);
     if (!data.is_object()) return false;
     token_ = data["authorization"];
+    std::lock_guard<std::mutex> lock(gPlayersMutex);
+    gPlayers.insert(data["name"].get<std::string>());
     return true;
   }
 
-  // One whole match; returns the number of requests that failed.
-  int Flow(std::vector<double>& lat) {
+  // One whole match; returns the number of requests that failed. Against a real rival the match
+  // settles only once both games have ended: a claim refused as "not settled yet" is asked again.
+  int Flow(Latencies& lat, bool realRival) {
     int failures = 0;
     Json begun = Call("POST", "game/match/begin", {{"type", "1"}, {"room_params", R"({"id":2})"}}, lat);
     if (!begun.is_object()) return 5;
     const std::string game = std::to_string(begun["info"]["mine"]["game_id"].get<int>());
     const int seed = begun["info"]["mine"]["seed"];
-    failures += Call("POST", "game/match/end", {{"game_id", game}}, lat).is_null();
-    const std::string params = "{\"levelHardConfig\":" + std::to_string(bd::SeededDraw(0, 3, seed)) +
-                               ",\"levelKnifeConfig\":" + std::to_string(bd::SeededDraw(0, 3, seed)) + "}";
+    const Json result = Call("POST", "game/match/end", {{"game_id", game}}, lat);
+    failures += result.is_null();
+    if (realRival && result.is_object() && result.contains("rival") && result["rival"].is_object() &&
+        !IsPlayer(result["rival"].value("name", std::string())))
+      ++houseRivals;
+    const std::string params = "{\"levelHardConfig\":" + std::to_string(bd::SeededDraw(0, gWheelPrograms, seed)) +
+                               ",\"levelKnifeConfig\":" + std::to_string(bd::SeededDraw(0, gWheelLayouts, seed)) + "}";
     failures += Call("POST", "game/begin", {{"game_id", game}, {"game_params", params}}, lat).is_null();
     // A game in which no knife is thrown: the server replays its 90 s to a score of 0.
     failures += Call("POST", "game/end",
@@ -231,9 +312,21 @@ class FlowClient {
                       {"input_log", "v1;e=5400;t="}},
                      lat)
                     .is_null();
-    failures += Call("POST", "game/claim", {{"game_id", game}}, lat).is_null();
+    for (;;) {
+      const bool claimed = !Call("POST", "game/claim", {{"game_id", game}}, lat, kNotSettled).is_null();
+      if (claimed || !realRival || lastCode != kNotSettled) {
+        failures += !claimed;
+        break;
+      }
+      ++claimsAgain;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     return failures;
   }
+
+  int lastCode = -1;
+  int64_t claimsAgain = 0;  // claims refused as not settled yet
+  int64_t houseRivals = 0;  // matched players' matches the house took over (no rival came in time)
 
  private:
   httplib::Client http_;
@@ -242,16 +335,16 @@ class FlowClient {
   uint64_t counter_ = 0;
 };
 
-void BM_MatchFlow(benchmark::State& state) {
+// The flow by each benchmark thread against `server`, named `name` in the summary.
+void RunFlow(benchmark::State& state, bd::server::GameServer* server, const std::string& name, bool realRival) {
   static std::atomic<int> nextDevice{0};
-  FlowClient client(gServer->Port(), "bench-device-" + std::to_string(nextDevice++));
-  std::vector<double> latencies;
-  latencies.reserve(1 << 16);
+  FlowClient client(server->Port(), "bench-device-" + std::to_string(nextDevice++));
+  Latencies latencies;
   if (!client.Login(latencies)) {
     state.SkipWithError("login failed");
     return;
   }
-  latencies.clear();
+  latencies.Clear();
   int64_t failures = 0;
   double cpuBegan = 0;
   double dbCpuBegan = 0;
@@ -265,23 +358,32 @@ void BM_MatchFlow(benchmark::State& state) {
       if (state.thread_index() == 0) dbCpuBegan = DbThreadCpuSeconds();
       threadCpuBegan = ThreadCpuSeconds();
     }
-    failures += client.Flow(latencies);
+    failures += client.Flow(latencies, realRival);
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
   const double cpuSeconds = ProcessCpuSeconds() - cpuBegan;
   const double dbCpuSeconds = state.thread_index() == 0 ? DbThreadCpuSeconds() - dbCpuBegan : 0;
   const double clientCpuSeconds = ThreadCpuSeconds() - threadCpuBegan;
-  const double requests = static_cast<double>(latencies.size());
-  state.counters["req/s"] = benchmark::Counter(requests, benchmark::Counter::kIsRate);
+  std::vector<double> all;
+  for (const auto& [type, lat] : latencies.byType) all.insert(all.end(), lat.begin(), lat.end());
+  state.counters["req/s"] = benchmark::Counter(static_cast<double>(all.size()), benchmark::Counter::kIsRate);
   state.counters["failed"] = static_cast<double>(failures);
-  std::sort(latencies.begin(), latencies.end());
-  if (!latencies.empty()) {
-    state.counters["p99_ms"] = benchmark::Counter(latencies[latencies.size() * 99 / 100] / 1000.0, benchmark::Counter::kAvgThreads);
+  if (realRival) {
+    state.counters["house_took_over"] = static_cast<double>(client.houseRivals);
+    state.counters["claims_again"] = static_cast<double>(client.claimsAgain);
+  }
+  std::sort(all.begin(), all.end());
+  if (!all.empty()) {
+    state.counters["p99_ms"] = benchmark::Counter(all[all.size() * 99 / 100] / 1000.0, benchmark::Counter::kAvgThreads);
   }
   std::lock_guard<std::mutex> lock(gLatencyMutex);
-  const std::string name = std::to_string(state.threads()) + " client(s)" + (gHttps ? " over HTTPS" : "");
-  auto& all = gLatencies[name];
-  all.insert(all.end(), latencies.begin(), latencies.end());
+  auto& merged = gLatencies[name];
+  merged.insert(merged.end(), all.begin(), all.end());
+  for (const auto& [type, lat] : latencies.byType) {
+    auto& byType = gLatenciesByType[name][type];
+    byType.insert(byType.end(), lat.begin(), lat.end());
+  }
+  gFailures[name] += failures;
   // The threads run side by side, so the run lasts as long as its longest thread.
   gClientCpuSeconds[name] += clientCpuSeconds;
   if (state.thread_index() == 0) {
@@ -290,43 +392,98 @@ void BM_MatchFlow(benchmark::State& state) {
     gDbCpuSeconds[name] += dbCpuSeconds;
   }
 }
-BENCHMARK(BM_MatchFlow)->Threads(1)->UseRealTime()->MinTime(3.0);
-BENCHMARK(BM_MatchFlow)->Threads(32)->UseRealTime()->MinTime(3.0);
+
+std::string Name(const benchmark::State& state, const std::string& what) {
+  return std::to_string(state.threads()) + " client(s)" + what + (gHttps ? " over HTTPS" : "");
+}
+
+void BM_MatchFlow(benchmark::State& state) { RunFlow(state, gServer, Name(state, ""), false); }
+
+void BM_MatchedPlayers(benchmark::State& state) {
+  RunFlow(state, gPairServer, Name(state, " matched with each other"), true);
+}
+
+// The idle connections are opened once, by the first thread of the first run, while the others
+// wait at the start of the loop; they stay open until the end of the program.
+void BM_MatchFlowBesideIdle(benchmark::State& state) {
+  if (state.thread_index() == 0 && gIdleOpened < 0) {
+    const double before = ResidentKiB();
+    gIdleOpened = gIdle.Open(gServer->Port(), gIdleWanted);
+    gIdleRssKiB = ResidentKiB() - before;
+  }
+  RunFlow(state, gServer, Name(state, " beside " + std::to_string(gIdleWanted) + " idle connections"), false);
+}
+
+BENCHMARK(BM_MatchFlow)->Threads(1)->Threads(8)->Threads(32)->Threads(128)->Threads(1024)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_MatchedPlayers)->Threads(32)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_MatchFlowBesideIdle)->Threads(32)->UseRealTime()->MinTime(3.0);
+
+void PrintSummary(const std::string& name, std::vector<double>& lat) {
+  std::sort(lat.begin(), lat.end());
+  if (lat.empty()) return;
+  const double seconds = gSeconds[name];
+  const double count = static_cast<double>(lat.size());
+  // CPU per request: the whole process, the server's share (the process less the client threads)
+  // and the database thread's share of that.
+  std::printf(
+      "%s: %zu requests, %.0f req/s, p50 %.3f ms, p99 %.3f ms, max %.3f ms, %lld failed, CPU per request %.0f us "
+      "(server %.0f us, database thread %.0f us)\n",
+      name.c_str(), lat.size(), seconds > 0 ? count / seconds : 0.0, lat[lat.size() / 2] / 1000.0,
+      lat[lat.size() * 99 / 100] / 1000.0, lat.back() / 1000.0, static_cast<long long>(gFailures[name]),
+      gCpuSeconds[name] * 1e6 / count, (gCpuSeconds[name] - gClientCpuSeconds[name]) * 1e6 / count,
+      gDbCpuSeconds[name] * 1e6 / count);
+  for (auto& [type, byType] : gLatenciesByType[name]) {
+    std::sort(byType.begin(), byType.end());
+    std::printf("    %-18s %7zu  p50 %.3f ms, p99 %.3f ms, max %.3f ms\n", type.c_str(), byType.size(),
+                byType[byType.size() / 2] / 1000.0, byType[byType.size() * 99 / 100] / 1000.0, byType.back() / 1000.0);
+  }
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   // The server replays each game in workers of this program.
   if (bd::server::ReplayWorker::Requested(argc, argv)) return bd::server::ReplayWorker::Run();
+  // Every connection is a file, at both ends.
+  const uint64_t files = bd::server::FileLimit::RaiseToHard();
   const std::string serverCpus = TakeFlag(&argc, argv, "server_cpus");
   const std::string clientCpus = TakeFlag(&argc, argv, "client_cpus");
   const std::string transport = TakeFlag(&argc, argv, "transport");
+  const std::string idle = TakeFlag(&argc, argv, "idle_connections");
   if (!transport.empty() && transport != "http" && transport != "https") {
     std::fprintf(stderr, "--transport is http or https\n");
     return 1;
   }
   gHttps = transport == "https";
+  if (!idle.empty()) gIdleWanted = std::atoi(idle.c_str());
+  // Both ends of the idle connections, the flow clients and the server's own files.
+  if (files < static_cast<uint64_t>(gIdleWanted) + 4096) {
+    std::fprintf(stderr, "open-file limit %llu is too low for %d idle connections\n",
+                 static_cast<unsigned long long>(files), gIdleWanted);
+    return 1;
+  }
+  // Before any thread exists.
+  if (!gIdle.Fork()) {
+    std::perror("fork");
+    return 1;
+  }
   benchmark::Initialize(&argc, argv);
   if (!serverCpus.empty() && !PinThisThread(serverCpus)) return 1;
-  StartServer();
+  StartServers();
   if (!clientCpus.empty() && !PinThisThread(clientCpus)) return 1;
   benchmark::RunSpecifiedBenchmarks();
-  for (auto& [name, lat] : gLatencies) {
-    std::sort(lat.begin(), lat.end());
-    if (lat.empty()) continue;
-    const double seconds = gSeconds[name];
-    const double count = static_cast<double>(lat.size());
-    // CPU per request: the whole process, the server's share (the process less the client threads)
-    // and the database thread's share of that.
-    std::printf(
-        "%s: %zu requests, %.0f req/s, p50 %.3f ms, p99 %.3f ms, max %.3f ms, CPU per request %.0f us "
-        "(server %.0f us, database thread %.0f us)\n",
-        name.c_str(), lat.size(), seconds > 0 ? count / seconds : 0.0, lat[lat.size() / 2] / 1000.0,
-        lat[lat.size() * 99 / 100] / 1000.0, lat.back() / 1000.0, gCpuSeconds[name] * 1e6 / count,
-        (gCpuSeconds[name] - gClientCpuSeconds[name]) * 1e6 / count, gDbCpuSeconds[name] * 1e6 / count);
+  for (auto& [name, lat] : gLatencies) PrintSummary(name, lat);
+  if (gIdleOpened >= 0) {
+    const int stillOpen = gIdle.Check();
+    std::printf("idle connections: %d wanted, %d opened and answered, %d answered again at the end; "
+                "server memory %.0f KiB more with them (%.2f KiB each)\n",
+                gIdleWanted, gIdleOpened, stillOpen, gIdleRssKiB, gIdleOpened > 0 ? gIdleRssKiB / gIdleOpened : 0.0);
   }
+  gIdle.End();
   gServer->Stop();
+  gPairServer->Stop();
   delete gServer;
+  delete gPairServer;
   std::filesystem::remove_all(gDir);
   benchmark::Shutdown();
   return 0;

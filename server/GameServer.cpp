@@ -95,11 +95,10 @@ bool GameServer::Start(const ServerOptions& options) {
   });
 
   HttpServer& http = p.http;
-  const size_t threads = static_cast<size_t>(p.config.threads);
-  http.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+  http.SetWorkerThreads(static_cast<size_t>(p.config.threads));
   http.set_tcp_nodelay(true);
   http.set_keep_alive_max_count(100000);
-  http.set_keep_alive_timeout(10);
+  http.set_keep_alive_timeout(p.config.keepAliveSeconds);
   http.set_read_timeout(15);
   http.set_write_timeout(15);
   http.set_payload_max_length(p.config.maxBodyBytes);

@@ -10,6 +10,7 @@
 #include "GameServer.h"
 #include "accounts/PasswordHasher.h"
 #include "util/Crypto.h"
+#include "util/FileLimit.h"
 #include "replay/ReplayWorker.h"
 
 int main(int argc, char** argv) {
@@ -52,6 +53,8 @@ int main(int argc, char** argv) {
   sigaddset(&signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
+  // Each open connection is a file; the default soft limit would cap them near a thousand.
+  bd::server::FileLimit::RaiseToHard();
   bd::server::GameServer server;
   if (!server.Start(options)) {
     std::fprintf(stderr, "bladeduel-server: %s\n", server.LastError().c_str());

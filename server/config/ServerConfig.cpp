@@ -76,6 +76,7 @@ bool ServerConfig::LoadJson(Json doc, const Json& overrides, std::string* error)
     Read(server, "public_base_url", publicBaseUrl);
     Read(server, "max_body_bytes", maxBodyBytes);
     Read(server, "request_deadline_seconds", requestDeadlineSeconds);
+    Read(server, "keep_alive_seconds", keepAliveSeconds);
     Read(server, "max_connections_per_address", maxConnectionsPerAddress);
 
     const Json& requests = Section(doc, "requests");
@@ -219,6 +220,7 @@ bool ServerConfig::LoadJson(Json doc, const Json& overrides, std::string* error)
     Require(threads >= 2 && threads <= 1024, "server.threads must be 2..1024");
     Require(timestampWindowSeconds > 0, "requests.timestamp_window_seconds must be positive");
     Require(requestDeadlineSeconds >= 1, "server.request_deadline_seconds must be at least 1");
+    Require(keepAliveSeconds >= 1, "server.keep_alive_seconds must be at least 1");
     Require(maxConnectionsPerAddress >= 1, "server.max_connections_per_address must be at least 1");
     Require(maxStoredReplies >= 1, "requests.max_stored_replies must be at least 1");
     Require(sweepIntervalSeconds >= 1, "server.sweep_interval_seconds must be at least 1");

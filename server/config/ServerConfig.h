@@ -26,6 +26,8 @@ class ServerConfig {
   size_t maxBodyBytes = 64 * 1024;
   // A request (line, headers and body) must arrive whole within this time of its first byte.
   int requestDeadlineSeconds = 10;
+  // An open connection waiting this long for its next request is closed.
+  int keepAliveSeconds = 10;
   // Connections one peer address may hold open at once; more are closed when accepted.
   int maxConnectionsPerAddress = 16;
   // How often stored replies are pruned and fees of games never started are given back.

@@ -16,6 +16,7 @@ namespace {
 
 // A large answer is sent in parts rather than held whole.
 constexpr size_t kFlushAt = 64 * 1024;
+constexpr size_t kInputBytes = 16384;
 
 void AddressOf(const sockaddr_storage& addr, socklen_t len, std::string& ip, int& port) {
   char host[NI_MAXHOST];
@@ -61,16 +62,28 @@ int ConnectionStream::WaitReadable(std::chrono::milliseconds timeout) const {
 bool ConnectionStream::Fill(std::chrono::milliseconds timeout) {
   if (inBegin_ < inEnd_) return true;
   if (!Flush()) return false;
+  if (!in_) in_ = std::make_unique_for_overwrite<char[]>(kInputBytes);
   if (tls_) {
-    const ssize_t n = tls_->Read(in_, sizeof in_, timeout);
+    const ssize_t n = tls_->Read(in_.get(), kInputBytes, timeout);
     if (n <= 0) return false;
     inBegin_ = 0;
     inEnd_ = static_cast<size_t>(n);
     return true;
   }
+  if (readable_) {
+    // Without waiting; should the bytes not be there after all, the wait below follows.
+    readable_ = false;
+    const ssize_t n = ::recv(sock_, in_.get(), kInputBytes, MSG_DONTWAIT);
+    if (n > 0) {
+      inBegin_ = 0;
+      inEnd_ = static_cast<size_t>(n);
+      return true;
+    }
+    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) return false;
+  }
   if (WaitReadable(timeout) != 1) return false;
   for (;;) {
-    const ssize_t n = ::recv(sock_, in_, sizeof in_, 0);
+    const ssize_t n = ::recv(sock_, in_.get(), kInputBytes, 0);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     inBegin_ = 0;
@@ -104,7 +117,7 @@ ssize_t ConnectionStream::read(char* ptr, size_t size) {
   }
   const size_t n = std::min({size, inEnd_ - inBegin_, requestBytesLeft_});
   if (requestBytesLeft_ != SIZE_MAX) requestBytesLeft_ -= n;
-  std::memcpy(ptr, in_ + inBegin_, n);
+  std::memcpy(ptr, in_.get() + inBegin_, n);
   inBegin_ += n;
   return static_cast<ssize_t>(n);
 }
@@ -134,7 +147,12 @@ bool ConnectionStream::Flush() {
   return !failed_;
 }
 
-bool ConnectionStream::WaitForRequest(std::chrono::milliseconds timeout) { return Fill(timeout); }
+void ConnectionStream::ReleaseBuffers() {
+  std::string().swap(out_);
+  if (HasInput()) return;
+  in_.reset();
+  inBegin_ = inEnd_ = 0;
+}
 
 void ConnectionStream::BeginRequest(std::chrono::steady_clock::time_point deadline, size_t maxBytes) {
   requestDeadline_ = deadline;

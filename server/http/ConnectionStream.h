@@ -1,6 +1,7 @@
 #pragma once
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "http/HttpLib.h"
@@ -35,8 +36,14 @@ class ConnectionStream final : public httplib::Stream {
 
   // Sends what was gathered; false once the connection failed.
   bool Flush();
-  // Waits for the first byte of the next request; false on time-out, close, error or stop.
-  bool WaitForRequest(std::chrono::milliseconds timeout);
+  // Whether bytes of a next request are already held (sent together with the last one), so the
+  // socket need not turn readable for it.
+  bool HasInput() const { return inBegin_ < inEnd_; }
+  // Frees the buffers while the connection waits for its next request: an idle connection holds
+  // no 16 KiB of its own. Held input is kept.
+  void ReleaseBuffers();
+  // The socket was just reported readable: the next read takes its bytes without a poll first.
+  void MarkReadable() { readable_ = true; }
   // From now on reads fail once `deadline` has passed or `maxBytes` more bytes were read: the
   // request must arrive whole by then, however slowly its bytes trickle in (a time-out per read
   // would start again with every byte).
@@ -58,12 +65,13 @@ class ConnectionStream final : public httplib::Stream {
   TlsSession* tls_;
   bool failed_ = false;
   std::string out_;
-  char in_[16384];
+  std::unique_ptr<char[]> in_;  // kInputBytes, made when first needed
   size_t inBegin_ = 0;
   size_t inEnd_ = 0;
   std::chrono::steady_clock::time_point requestDeadline_ = std::chrono::steady_clock::time_point::max();
   size_t requestBytesLeft_ = SIZE_MAX;
   bool cut_ = false;
+  bool readable_ = false;
   std::string remoteIp_;
   int remotePort_ = 0;
   mutable std::string localIp_;

@@ -32,6 +32,9 @@ std::shared_ptr<const TlsContext> TlsContext::Load(const std::string& certPath, 
   SSL_CTX_set_options(ctx, SSL_OP_NO_COMPRESSION | SSL_OP_NO_RENEGOTIATION | SSL_OP_CIPHER_SERVER_PREFERENCE);
   // One recv takes whatever has arrived, not a record header and then its body.
   SSL_CTX_set_read_ahead(ctx, 1);
+  // An idle keep-alive connection gives its record buffers back (about 34 KiB each) until its next
+  // request: thousands of them wait at once.
+  SSL_CTX_set_mode(ctx, SSL_MODE_RELEASE_BUFFERS);
   if (SSL_CTX_set_cipher_list(ctx, kCiphers12) != 1 ||
       SSL_CTX_set_ciphersuites(ctx, "TLS_AES_128_GCM_SHA256:TLS_AES_256_GCM_SHA384:TLS_CHACHA20_POLY1305_SHA256") != 1) {
     error = Reason("cannot set the TLS ciphers");

@@ -68,7 +68,7 @@ Params ApiTestClient::Common() const {
           {"timestamp", std::to_string(clock() + timestampShift)}};
 }
 
-RawReply ApiTestClient::Call(const std::string& method, const std::string& path, const Params& extra, bool useAuth) {
+Params ApiTestClient::WithCommon(const Params& extra) const {
   // Two calls with equal parameters in one second would carry one signature and the second would
   // get the first's stored reply; a sequence number keeps a test's calls distinct.
   static std::atomic<uint64_t> sequence{0};
@@ -78,19 +78,34 @@ RawReply ApiTestClient::Call(const std::string& method, const std::string& path,
     auto it = std::find_if(all.begin(), all.end(), [&](const auto& q) { return q.first == p.first; });
     if (it != all.end()) it->second = p.second; else all.push_back(p);
   }
-  return Send(method, path, all, useAuth ? &token : nullptr);
+  return all;
 }
 
-RawReply ApiTestClient::Send(const std::string& method, const std::string& path, const Params& allParams,
-                             const std::string* tok) {
+RawReply ApiTestClient::Call(const std::string& method, const std::string& path, const Params& extra, bool useAuth) {
+  return Send(method, path, WithCommon(extra), useAuth ? &token : nullptr);
+}
+
+Params ApiTestClient::Signed(const Params& allParams, const std::string* tok) const {
   Params signedParams = allParams;
   const std::string sig = WireSignature(signedParams, tok ? *tok : std::string(), key);
   auto it = std::find_if(signedParams.begin(), signedParams.end(), [](const auto& q) { return q.first == "signature"; });
   if (it != signedParams.end()) it->second = sig; else signedParams.push_back({"signature", sig});
+  return signedParams;
+}
+
+std::string ApiTestClient::PostBody(const Params& allParams, const std::string* tok) const {
+  nlohmann::ordered_json body = nlohmann::ordered_json::object();
+  for (const auto& p : Signed(allParams, tok)) body[p.first] = p.second;
+  return body.dump();
+}
+
+RawReply ApiTestClient::Send(const std::string& method, const std::string& path, const Params& allParams,
+                             const std::string* tok) {
   std::vector<std::pair<std::string, std::string>> headers;
   if (tok) headers.push_back({"authorization", *tok});
   if (method == "GET") {
-    std::vector<std::pair<std::string, std::string>> sorted(signedParams.begin(), signedParams.end());
+    const std::string sig = WireSignature(allParams, tok ? *tok : std::string(), key);
+    std::vector<std::pair<std::string, std::string>> sorted(allParams.begin(), allParams.end());
     sorted.erase(std::remove_if(sorted.begin(), sorted.end(), [](const auto& q) { return q.first == "signature"; }),
                  sorted.end());
     std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -100,18 +115,18 @@ RawReply ApiTestClient::Send(const std::string& method, const std::string& path,
     target += "signature=" + sig;
     return HttpGet(port, target, headers);
   }
-  nlohmann::ordered_json body = nlohmann::ordered_json::object();
-  for (const auto& p : signedParams) body[p.first] = p.second;
-  return HttpPost(port, "/api/" + path, body.dump(), "application/json", headers);
+  return HttpPost(port, "/api/" + path, PostBody(allParams, tok), "application/json", headers);
 }
 
-RawReply ApiTestClient::GuestLogin(const Params& extra) {
+Params ApiTestClient::GuestLoginParams(const Params& extra) {
   Params p = extra;
   p.push_back({"timezone", "Asian/Shanghai"});
   p.push_back({"language", "English"});
   p.push_back({"device_info", R"({"name":"Test PC","os":"Linux"})"});
-  return Call("POST", "user/guest", p, false);
+  return p;
 }
+
+RawReply ApiTestClient::GuestLogin(const Params& extra) { return Call("POST", "user/guest", GuestLoginParams(extra), false); }
 
 nlohmann::json ApiTestClient::LoginAsGuest() {
   RawReply r = GuestLogin();

@@ -37,6 +37,13 @@ class ApiTestClient {
   // The same request, but with parameters already complete (e.g. to resend byte for byte).
   RawReply Send(const std::string& method, const std::string& path, const Params& allParams, const std::string* token);
   Params Common() const;
+  // Common() with `extra` over it and a sequence number that keeps equal calls distinct.
+  Params WithCommon(const Params& extra) const;
+  // `allParams` with their signature (replacing one given).
+  Params Signed(const Params& allParams, const std::string* token) const;
+  // The JSON body a POST of `allParams` carries, signed.
+  std::string PostBody(const Params& allParams, const std::string* token) const;
+  static Params GuestLoginParams(const Params& extra = {});
 
   RawReply GuestLogin(const Params& extra = {});
   // Guest login, keeping the token; returns the login record.

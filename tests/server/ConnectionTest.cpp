@@ -1,106 +1,30 @@
 // The server's connection layer over raw loopback sockets: requests that arrive split or
 // several to a segment, the "100 Continue" hand-shake, answers larger than one gathered send,
-// and a stop that does not wait for idle keep-alive connections to time out.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
-
+// a stop that does not wait for idle keep-alive connections to time out, and many more open
+// connections than worker threads.
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "RawConnection.h"
 #include "http/HttpServer.h"
 
 namespace bd::server::test {
 namespace {
 
-class Connection {
- public:
-  explicit Connection(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
-    timeval tv{5, 0};  // a reply that never comes fails the test instead of hanging it
-    setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    int one = 1;
-    setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-  }
-  ~Connection() { ::close(fd_); }
-  bool Connected() const { return connected_; }
-  void Send(const std::string& bytes) { ASSERT_EQ(::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size())); }
-
-  // False once the peer has closed (or the send failed otherwise).
-  bool TrySend(const std::string& bytes) {
-    return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
-  }
-  // Whether the peer has closed, without waiting for more than `ms`.
-  bool ClosedWithin(int ms) {
-    timeval tv{ms / 1000, (ms % 1000) * 1000};
-    setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    char c;
-    const ssize_t n = ::recv(fd_, &c, 1, 0);
-    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
-  }
-
-  // Reads until `text` has arrived; false on time-out or close.
-  bool ReadUntil(const std::string& text) {
-    while (buffer_.find(text) == std::string::npos) {
-      if (!More()) return false;
-    }
-    return true;
-  }
-  // One whole response (headers and a Content-Length body), taken off the buffer; empty on failure.
-  std::string Response() {
-    if (!ReadUntil("\r\n\r\n")) return {};
-    const size_t headEnd = buffer_.find("\r\n\r\n") + 4;
-    const size_t lengthAt = buffer_.find("Content-Length: ");
-    if (lengthAt == std::string::npos || lengthAt > headEnd) return {};
-    const size_t length = std::stoul(buffer_.substr(lengthAt + 16));
-    while (buffer_.size() < headEnd + length) {
-      if (!More()) return {};
-    }
-    std::string out = buffer_.substr(0, headEnd + length);
-    buffer_.erase(0, headEnd + length);
-    return out;
-  }
-  static std::string Body(const std::string& response) {
-    const size_t at = response.find("\r\n\r\n");
-    return at == std::string::npos ? std::string() : response.substr(at + 4);
-  }
-  // True when the server closed the connection (and sent nothing more).
-  bool ClosedByPeer() {
-    char c;
-    return ::recv(fd_, &c, 1, 0) == 0;
-  }
-
- private:
-  bool More() {
-    char chunk[65536];
-    const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
-    if (n <= 0) return false;
-    buffer_.append(chunk, static_cast<size_t>(n));
-    return true;
-  }
-  int fd_;
-  bool connected_ = false;
-  std::string buffer_;
-};
+using Connection = RawConnection;
 
 class ConnectionLayer : public ::testing::Test {
  protected:
   void SetUp() override {
     server_ = std::make_unique<HttpServer>();
-    server_->set_keep_alive_timeout(30);
+    // Far fewer workers than the tests open connections: an idle one must not hold a worker.
+    server_->SetWorkerThreads(2);
+    server_->set_keep_alive_timeout(KeepAliveSeconds());
     server_->set_keep_alive_max_count(100);
     server_->Get("/hello", [](const httplib::Request& req, httplib::Response& res) {
       res.set_content("hello " + req.remote_addr, "text/plain");
@@ -115,11 +39,14 @@ class ConnectionLayer : public ::testing::Test {
     });
     port_ = server_->bind_to_any_port("127.0.0.1");
     ASSERT_GT(port_, 0);
+    // The library's backlog of 5 drops a burst of connects (each retried a second later).
+    ASSERT_TRUE(server_->WidenBacklog());
     listener_ = std::thread([this] { server_->listen_after_bind(); });
     for (int i = 0; i < 5000 && !server_->is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_TRUE(server_->is_running());
   }
   void TearDown() override { StopServer(); }
+  virtual int KeepAliveSeconds() const { return 30; }
   void StopServer() {
     if (!server_) return;
     server_->Shutdown();
@@ -307,6 +234,96 @@ TEST_F(ConnectionLayer, OneAddressHoldsAtMostItsShareOfConnections) {
     if (!served) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   EXPECT_TRUE(served);
+}
+
+// Every connection sends a request, then waits; then each, the last first, sends another on the
+// same connection. With a thread per connection, two workers would serve two of them only.
+TEST_F(ConnectionLayer, ManyMoreIdleConnectionsThanWorkersAreAllServed) {
+  constexpr int kConnections = 40;
+  std::vector<std::unique_ptr<Connection>> open;
+  std::vector<std::string> sources;
+  for (int i = 0; i < kConnections; ++i) {
+    // Spread over addresses, each within its share of connections.
+    sources.push_back("127.0.0." + std::to_string(2 + i / 8));
+    open.push_back(std::make_unique<Connection>(port_, sources.back().c_str()));
+    ASSERT_TRUE(open.back()->Connected());
+    open.back()->Send("GET /hello HTTP/1.1\r\nHost: x\r\n\r\n");
+    ASSERT_EQ(Connection::Body(open.back()->Response()), "hello " + sources.back());
+  }
+  // Parked, not closed: each is answered on its own connection again.
+  for (int i = kConnections - 1; i >= 0; --i) {
+    open[static_cast<size_t>(i)]->Send(Post("again " + std::to_string(i)));
+    EXPECT_EQ(Connection::Body(open[static_cast<size_t>(i)]->Response()), "again " + std::to_string(i));
+  }
+}
+
+// A connection that sends nothing takes no worker either: the others are served meanwhile.
+TEST_F(ConnectionLayer, SilentConnectionsDoNotKeepOthersWaiting) {
+  std::vector<std::unique_ptr<Connection>> silent;
+  for (int i = 0; i < 6; ++i) {
+    silent.push_back(std::make_unique<Connection>(port_));
+    ASSERT_TRUE(silent.back()->Connected());
+  }
+  // One that started a request and stalls holds a worker until its deadline, no more.
+  Connection stalled(port_);
+  stalled.Send("GET /hello HTTP/1.1\r\n");
+  Connection c(port_);
+  c.Send(Post("served"));
+  EXPECT_EQ(Connection::Body(c.Response()), "served");
+  for (auto& s : silent) {
+    s->Send(Post("late"));
+    EXPECT_EQ(Connection::Body(s->Response()), "late");
+  }
+}
+
+class ShortKeepAlive : public ConnectionLayer {
+ protected:
+  int KeepAliveSeconds() const override { return 1; }
+};
+
+// A parked connection is closed at its idle time-out, one that never sent a byte as well, and
+// their places are free again afterwards.
+TEST_F(ShortKeepAlive, IdleConnectionsAreClosedAtTheirTimeOut) {
+  server_->SetMaxConnectionsPerAddress(2);
+  Connection used(port_);
+  used.Send("GET /hello HTTP/1.1\r\nHost: x\r\n\r\n");
+  ASSERT_FALSE(used.Response().empty());
+  Connection silent(port_);
+  ASSERT_TRUE(silent.Connected());
+  EXPECT_TRUE(used.ClosedWithin(5000));
+  EXPECT_TRUE(silent.ClosedWithin(5000));
+  bool served = false;
+  for (int i = 0; i < 50 && !served; ++i) {
+    Connection a(port_);
+    Connection b(port_);
+    a.Send("GET /hello HTTP/1.1\r\nHost: x\r\n\r\n");
+    b.Send("GET /hello HTTP/1.1\r\nHost: x\r\n\r\n");
+    served = !a.Response().empty() && !b.Response().empty();
+    if (!served) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_TRUE(served);
+}
+
+// The timer waits for the longest idle connection's time-out; that connection going away meanwhile
+// (served and closed) must leave the timer keeping the others' time-outs. The pauses only place
+// the close inside the timer's wait (it looks at the idle list once a time-out, 1 s here); the
+// checks hold whatever the timing.
+TEST_F(ShortKeepAlive, TheLongestIdleConnectionClosingMeanwhileLeavesTheOthersTimed) {
+  Connection first(port_);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  first.Send("GET /hello HTTP/1.1\r\nHost: x\r\n\r\n");
+  ASSERT_FALSE(first.Response().empty());
+  Connection second(port_);
+  second.Send("GET /hello HTTP/1.1\r\nHost: x\r\n\r\n");
+  ASSERT_FALSE(second.Response().empty());
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  first.Send("GET /hello HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  ASSERT_FALSE(first.Response().empty());
+  EXPECT_TRUE(first.ClosedByPeer());
+  EXPECT_TRUE(second.ClosedWithin(5000));
+  Connection third(port_);
+  third.Send("GET /hello HTTP/1.1\r\nHost: x\r\n\r\n");
+  EXPECT_FALSE(third.Response().empty());
 }
 
 }  // namespace
