@@ -133,10 +133,35 @@ std::string ApiRouter::Answer(const httplib::Request& req, const std::string& me
     return EnvelopeText(e.Code(), e.what(), nullptr, now);
   } catch (const DatabaseError& e) {
     ServerLog::Error(std::string("storage failure on ") + path + ": " + e.what());
-    return EnvelopeText(ApiCode::kInternalError, "internal error", nullptr, now);
+    return EnvelopeText(StorageFailureCode(e), StorageFailureMessage(e), nullptr, now);
   } catch (const std::exception& e) {
     ServerLog::Error(std::string("failure on ") + path + ": " + e.what());
     return EnvelopeText(ApiCode::kInternalError, "internal error", nullptr, now);
+  }
+}
+
+int ApiRouter::StorageFailureCode(const DatabaseError& e) {
+  switch (e.GetKind()) {
+    case DatabaseError::Kind::kBusy:
+    case DatabaseError::Kind::kConflict:
+      return ApiCode::kBusy;
+    case DatabaseError::Kind::kConnectionLost:
+      // The client waits and tries again on maintenance, which is what a lost database needs.
+      return ApiCode::kMaintenance;
+    case DatabaseError::Kind::kFailure:
+      break;
+  }
+  return ApiCode::kInternalError;
+}
+
+const char* ApiRouter::StorageFailureMessage(const DatabaseError& e) {
+  switch (StorageFailureCode(e)) {
+    case ApiCode::kBusy:
+      return "server busy, try again";
+    case ApiCode::kMaintenance:
+      return "server under maintenance";
+    default:
+      return "internal error";
   }
 }
 

@@ -21,6 +21,7 @@
 #include "http/HttpLib.h"
 #include "net/ConstantsTool.h"
 #include "support/LegalPages.h"
+#include "support/TestDatabase.h"
 
 namespace {
 
@@ -90,10 +91,16 @@ class ServerProcess : public ::testing::Test {
   void SetUp() override {
     dir_ = std::filesystem::temp_directory_path() / ("bd-server-proc-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir_);
+    db_ = database_.Make((dir_ / "server.db").string());
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::string Db() const { return (dir_ / "server.db").string(); }
+  void TearDown() override {
+    database_.Drop();
+    std::filesystem::remove_all(dir_);
+  }
+  std::string Db() const { return db_; }
   std::filesystem::path dir_;
+  bd::server::test::TestDatabase database_;
+  std::string db_;
 };
 
 TEST_F(ServerProcess, MaintenanceSwitchAnswersCode1AndSigtermStopsCleanly) {
@@ -113,7 +120,9 @@ TEST_F(ServerProcess, ServesAndSigintStopsCleanlyKeepingTheDatabase) {
   const nlohmann::json reply = GetJson(p.port, "/api/upgrade/check?udid=a&bundle_id=b&version=1&timestamp=1");
   EXPECT_EQ(reply["code"], 1001);
   EXPECT_EQ(StopWith(p, SIGINT), 0);
-  EXPECT_TRUE(std::filesystem::exists(Db()));
+  if (!bd::server::test::TestDatabase::OnServer()) {
+    EXPECT_TRUE(std::filesystem::exists(Db()));
+  }
 }
 
 // The shipped client settings (assets/settings.json) name the standalone server's default port

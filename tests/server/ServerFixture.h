@@ -10,6 +10,7 @@
 #include "ApiTestClient.h"
 #include "GameServer.h"
 #include "db/Database.h"
+#include "support/TestDatabase.h"
 
 namespace bd::server::test {
 
@@ -23,9 +24,11 @@ class ServerFixture : public ::testing::Test {
            ("bd-server-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
+    dbTarget_ = database_.Make((dir_ / "server.db").string());
   }
   void TearDown() override {
     server_.reset();
+    database_.Drop();
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
   }
@@ -65,7 +68,10 @@ class ServerFixture : public ::testing::Test {
   ApiTestClient Client(const std::string& udid) {
     return ApiTestClient(server_->Port(), kAuthKey, [this] { return Now(); }, udid);
   }
-  std::string DbPath() const { return (dir_ / "server.db").string(); }
+  // The database of this test: a file, or a database of the test cluster (see TestDatabase).
+  std::string DbPath() const { return dbTarget_; }
+  // For tests of what only an SQLite file does.
+  static bool OnServerDatabase() { return TestDatabase::OnServer(); }
   // Opens `db` on this test's file, without the server, and runs `sql` on it.
   void OpenScratchDatabase(Database& db, const char* sql) {
     std::string error;
@@ -78,6 +84,8 @@ class ServerFixture : public ::testing::Test {
   std::unique_ptr<GameServer> server_;
   std::string replayWorker_;  // empty: this test binary
   std::filesystem::path dir_;
+  TestDatabase database_;
+  std::string dbTarget_;
   std::atomic<int64_t> fixedNow_{0};
   std::atomic<int64_t> shift_{0};
   static inline int counter_ = 0;
