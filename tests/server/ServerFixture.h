@@ -40,8 +40,8 @@ class ServerFixture : public ::testing::Test {
             {"server", {{"max_connections_per_address", 64}}}};
   }
 
-  bool StartServer(nlohmann::json extra = nlohmann::json::object(), bool maintenance = false) {
-    server_ = std::make_unique<GameServer>();
+  // How StartServer starts the test's server (a second instance on the same database too).
+  ServerOptions Options(nlohmann::json extra = nlohmann::json::object(), bool maintenance = false) {
     ServerOptions o;
     o.dbPath = DbPath();
     o.quiet = true;
@@ -50,7 +50,11 @@ class ServerFixture : public ::testing::Test {
     o.configOverrides.merge_patch(extra);
     o.clock = [this] { return Now(); };
     o.replayWorker = replayWorker_;
-    const bool ok = server_->Start(o);
+    return o;
+  }
+  bool StartServer(nlohmann::json extra = nlohmann::json::object(), bool maintenance = false) {
+    server_ = std::make_unique<GameServer>();
+    const bool ok = server_->Start(Options(std::move(extra), maintenance));
     EXPECT_TRUE(ok) << server_->LastError();
     return ok;
   }
