@@ -117,5 +117,79 @@ TEST_F(DbExecutorTest, RunAfterStopIsRefused) {
   EXPECT_THROW(executor_.Run([](DbExecutor::Tx&) { return std::string(); }), DatabaseError);
 }
 
+// On a shared database a job that meets a conflict is run again from the start, a bounded number
+// of times; past that its caller hears "busy", and nothing it wrote stays.
+TEST_F(DbExecutorTest, ConflictsOnASharedDatabaseAreRetriedThenAnsweredBusy) {
+  if (!OnServerDatabase()) GTEST_SKIP() << "only a shared database runs jobs again";
+  int runs = 0;
+  const std::string got = executor_.Run([&](DbExecutor::Tx& tx) -> std::string {
+    tx.Db().Prepare("INSERT INTO rows(caller, n) VALUES(7, 7)")->Run();
+    if (++runs < 3) throw DatabaseError("conflict", DatabaseError::Kind::kConflict);
+    return "done";
+  });
+  EXPECT_EQ(got, "done");
+  EXPECT_EQ(runs, 3);
+  EXPECT_EQ(Count(), 1);
+
+  runs = 0;
+  try {
+    executor_.Run([&](DbExecutor::Tx& tx) -> std::string {
+      tx.Db().Prepare("INSERT INTO rows(caller, n) VALUES(8, 8)")->Run();
+      ++runs;
+      throw DatabaseError("conflict", DatabaseError::Kind::kConflict);
+    });
+    ADD_FAILURE() << "a job that always conflicts returned";
+  } catch (const DatabaseError& e) {
+    EXPECT_EQ(e.GetKind(), DatabaseError::Kind::kBusy);
+  }
+  EXPECT_GT(runs, 1);
+  EXPECT_LT(runs, 50);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM rows WHERE n = 8"), 0);
+}
+
+// Two executors on their own connections (two instances) add to one counter by reading it and
+// writing it back: the database's conflicts and the retries lose no addition, and a caller
+// answered "busy" added nothing.
+TEST_F(DbExecutorTest, TwoInstancesReadingAndWritingOneRowLoseNoUpdate) {
+  if (!OnServerDatabase()) GTEST_SKIP() << "instances share a database server only";
+  {
+    auto lock = db_.Lock();
+    db_.Exec("INSERT INTO rows(id, caller, n) VALUES(1, 0, 0)");
+  }
+  Database second;
+  std::string error;
+  ASSERT_TRUE(second.Open(DbPath(), &error)) << error;
+  DbExecutor other(second);
+  other.Start();
+  std::atomic<int> added{0};
+  std::vector<std::thread> callers;
+  for (int c = 0; c < 8; ++c) {
+    callers.emplace_back([&, c] {
+      DbExecutor& executor = c % 2 == 0 ? executor_ : other;
+      for (int n = 0; n < 25; ++n) {
+        try {
+          executor.Run([](DbExecutor::Tx& tx) {
+            int64_t value = 0;
+            {
+              auto q = tx.Db().Prepare("SELECT n FROM rows WHERE id = 1");
+              if (q->Step()) value = q->Int(0);
+            }
+            auto q = tx.Db().Prepare("UPDATE rows SET n = ?1 WHERE id = 1");
+            q->Bind(1, value + 1).Run();
+            return std::string();
+          });
+          ++added;
+        } catch (const DatabaseError& e) {
+          EXPECT_EQ(e.GetKind(), DatabaseError::Kind::kBusy) << e.what();
+        }
+      }
+    });
+  }
+  for (auto& t : callers) t.join();
+  other.Stop();
+  EXPECT_GT(added.load(), 0);
+  EXPECT_EQ(Count("SELECT n FROM rows WHERE id = 1"), added.load());
+}
+
 }  // namespace
 }  // namespace bd::server::test
