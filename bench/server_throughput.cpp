@@ -9,6 +9,9 @@
 // first set and the client threads are made under the second).
 // --transport=https serves and calls over TLS instead (a throwaway certificate, verified by the
 // clients, one handshake per client and its connection reused after it).
+// --db=postgresql://... runs on that (empty) PostgreSQL database instead of an SQLite file, and
+// --instances=N starts N servers on it, the clients spread over them in turn:
+//   bench_server_throughput --db=postgresql:///bench?host=/tmp/pg --instances=4
 #include <benchmark/benchmark.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -17,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -30,6 +34,9 @@
 #include "replay/ReplayWorker.h"
 #include "BenchCertificate.h"
 #include "GameServer.h"
+#include "config/ServerConfig.h"
+#include "db/Database.h"
+#include "pg/PgConnection.h"
 #include "http/HttpLib.h"
 #include "http/RequestSignature.h"
 #include "util/SeededRandom.h"
@@ -39,7 +46,11 @@ namespace {
 using Json = nlohmann::json;
 constexpr const char* kKey = "Kx7Qm2Vt9Rb4Nc8Lp3Hd6Zs1Wf5Yg0Ja";
 
-bd::server::GameServer* gServer = nullptr;
+std::vector<bd::server::GameServer*> gServers;
+std::string gDb;  // empty: an SQLite file in gDir
+int gInstances = 1;
+int gWheelPrograms = 0;
+int gWheelLayouts = 0;
 bd::bench::BenchCertificate gCert;
 bool gHttps = false;
 std::filesystem::path gDir;
@@ -137,7 +148,7 @@ void StartServer() {
   std::filesystem::remove_all(gDir);
   std::filesystem::create_directories(gDir);
   bd::server::ServerOptions o;
-  o.dbPath = (gDir / "bench.db").string();
+  o.dbPath = gDb.empty() ? (gDir / "bench.db").string() : gDb;
   o.quiet = true;
   // House rival at once (no waiting in the flow) and enough gold for every entry.
   // Every client comes from the loopback address.
@@ -152,10 +163,21 @@ void StartServer() {
     o.tlsCertPath = gCert.certPath;
     o.tlsKeyPath = gCert.keyPath;
   }
-  gServer = new bd::server::GameServer();
-  if (!gServer->Start(o)) {
-    std::fprintf(stderr, "server failed: %s\n", gServer->LastError().c_str());
+  bd::server::ServerConfig config;
+  std::string error;
+  if (!config.Load(o.configPath, o.configOverrides, &error)) {
+    std::fprintf(stderr, "config: %s\n", error.c_str());
     std::exit(1);
+  }
+  gWheelPrograms = config.wheelPrograms;
+  gWheelLayouts = config.wheelLayouts;
+  for (int i = 0; i < gInstances; ++i) {
+    auto* server = new bd::server::GameServer();
+    if (!server->Start(o)) {
+      std::fprintf(stderr, "server failed: %s\n", server->LastError().c_str());
+      std::exit(1);
+    }
+    gServers.push_back(server);
   }
 }
 
@@ -221,8 +243,10 @@ class FlowClient {
     const std::string game = std::to_string(begun["info"]["mine"]["game_id"].get<int>());
     const int seed = begun["info"]["mine"]["seed"];
     failures += Call("POST", "game/match/end", {{"game_id", game}}, lat).is_null();
-    const std::string params = "{\"levelHardConfig\":" + std::to_string(bd::SeededDraw(0, 3, seed)) +
-                               ",\"levelKnifeConfig\":" + std::to_string(bd::SeededDraw(0, 3, seed)) + "}";
+    // The wheel the seed gives under the server's own config (a wrong one is refused, and the
+    // game after it never played).
+    const std::string params = "{\"levelHardConfig\":" + std::to_string(bd::SeededDraw(0, gWheelPrograms, seed)) +
+                               ",\"levelKnifeConfig\":" + std::to_string(bd::SeededDraw(0, gWheelLayouts, seed)) + "}";
     failures += Call("POST", "game/begin", {{"game_id", game}, {"game_params", params}}, lat).is_null();
     // A game in which no knife is thrown: the server replays its 90 s to a score of 0.
     failures += Call("POST", "game/end",
@@ -244,7 +268,8 @@ class FlowClient {
 
 void BM_MatchFlow(benchmark::State& state) {
   static std::atomic<int> nextDevice{0};
-  FlowClient client(gServer->Port(), "bench-device-" + std::to_string(nextDevice++));
+  const int device = nextDevice++;
+  FlowClient client(gServers[static_cast<size_t>(device % gInstances)]->Port(), "bench-device-" + std::to_string(device));
   std::vector<double> latencies;
   latencies.reserve(1 << 16);
   if (!client.Login(latencies)) {
@@ -279,7 +304,8 @@ void BM_MatchFlow(benchmark::State& state) {
     state.counters["p99_ms"] = benchmark::Counter(latencies[latencies.size() * 99 / 100] / 1000.0, benchmark::Counter::kAvgThreads);
   }
   std::lock_guard<std::mutex> lock(gLatencyMutex);
-  const std::string name = std::to_string(state.threads()) + " client(s)" + (gHttps ? " over HTTPS" : "");
+  const std::string name = std::to_string(state.threads()) + " client(s)" + (gHttps ? " over HTTPS" : "") +
+                           (gDb.empty() ? ", SQLite" : ", PostgreSQL, " + std::to_string(gInstances) + " instance(s)");
   auto& all = gLatencies[name];
   all.insert(all.end(), latencies.begin(), latencies.end());
   // The threads run side by side, so the run lasts as long as its longest thread.
@@ -306,6 +332,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   gHttps = transport == "https";
+  gDb = TakeFlag(&argc, argv, "db");
+  const std::string instances = TakeFlag(&argc, argv, "instances");
+  if (!instances.empty()) gInstances = std::atoi(instances.c_str());
+  if (gInstances < 1 || gInstances > 16 || (gInstances > 1 && gDb.empty())) {
+    std::fprintf(stderr, "--instances is 1 to 16, and above 1 needs a shared --db\n");
+    return 1;
+  }
+  bd::server::Database::SetServerOpener(bd::server::PgOpener());
   benchmark::Initialize(&argc, argv);
   if (!serverCpus.empty() && !PinThisThread(serverCpus)) return 1;
   StartServer();
@@ -325,8 +359,10 @@ int main(int argc, char** argv) {
         lat[lat.size() * 99 / 100] / 1000.0, lat.back() / 1000.0, gCpuSeconds[name] * 1e6 / count,
         (gCpuSeconds[name] - gClientCpuSeconds[name]) * 1e6 / count, gDbCpuSeconds[name] * 1e6 / count);
   }
-  gServer->Stop();
-  delete gServer;
+  for (bd::server::GameServer* server : gServers) {
+    server->Stop();
+    delete server;
+  }
   std::filesystem::remove_all(gDir);
   benchmark::Shutdown();
   return 0;
