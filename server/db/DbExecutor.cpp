@@ -12,7 +12,7 @@ namespace bd::server {
 namespace {
 constexpr size_t kMaxBatch = 256;
 // A job that meets this many conflicts in a row is answered "busy" rather than run again.
-constexpr int kMaxAttempts = 10;
+constexpr int kMaxAttempts = 20;
 }
 
 void DbExecutor::Tx::Undo() { db_.Prepare("ROLLBACK TO job")->Run(); }
@@ -176,9 +176,9 @@ void DbExecutor::RunAlone(Pending& p) {
             "gave up after " + std::to_string(attempt) + " conflicts: " + e.what(), DatabaseError::Kind::kBusy));
         return;
       }
-      // A pause that doubles and differs between instances, so the same ones do not collide again.
-      const int most = 500 << std::min(attempt, 6);
-      const auto pause = std::chrono::microseconds(most / 2 + static_cast<int>(jitter_() % static_cast<unsigned>(most)));
+      // A short pause that grows and differs between instances, so the same ones do not collide
+      // again at once. Short, because every job queued behind this one waits through it too.
+      const auto pause = std::chrono::microseconds(static_cast<int>(jitter_() % (200u * static_cast<unsigned>(attempt))));
       std::this_thread::sleep_for(pause);
     } catch (...) {
       db_.Rollback();
