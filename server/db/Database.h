@@ -43,6 +43,8 @@ class Database {
   // After a lost connection: drops the prepared statements and connects again; false while the
   // database server is still away.
   bool Reconnect();
+  // False once the database server dropped the connection (any user of it may have found out).
+  bool Connected() const { return remote_ != nullptr ? remote_->Healthy() : db_ != nullptr; }
   // Bytes the database takes (file, or on the server).
   int64_t StoredBytes();
 

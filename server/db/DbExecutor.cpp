@@ -139,7 +139,7 @@ void DbExecutor::Loop() {
 void DbExecutor::RunAlone(Pending& p) {
   // The last job lost the connection: open it again first, and if the server is still away say so
   // at once instead of waiting on it.
-  if (reconnect_) {
+  if (reconnect_ || !db_.Connected()) {
     if (!db_.Reconnect()) {
       p.error = std::make_exception_ptr(
           DatabaseError("the database server cannot be reached", DatabaseError::Kind::kConnectionLost));

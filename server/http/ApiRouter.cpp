@@ -208,7 +208,10 @@ std::optional<std::string> ApiRouter::StoredReply(const std::string& key) {
 
 void ApiRouter::PruneReplies(int64_t now) {
   // A retry can only pass the time-stamp check while its stamp is inside the window, so a
-  // stored reply older than twice the window can never be asked for again. Caller holds the lock.
+  // stored reply older than twice the window can never be asked for again. Runs inside the
+  // caller's transaction, in a savepoint of its own: a failure here undoes the pruning only, not
+  // the request around it (on PostgreSQL an error would otherwise doom the whole transaction).
+  db_.Prepare("SAVEPOINT prune")->Run();
   try {
     // Rows are numbered in arrival order, so everything before the first young row is old, and
     // the bound keeps the newest rows.
@@ -217,7 +220,12 @@ void ApiRouter::PruneReplies(int64_t now) {
         "(SELECT MAX(id) + 1 FROM replies)), (SELECT MAX(id) FROM replies) - ?2 + 1)");
     q->Bind(1, now - 2 * config_.timestampWindowSeconds - 600).Bind(2, config_.maxStoredReplies).Run();
     TokenStore::PruneExpired(db_, now);
+    db_.Prepare("RELEASE prune")->Run();
   } catch (const DatabaseError& e) {
+    // A conflict or a lost connection is the whole job's: it is run again, or answered.
+    if (e.GetKind() != DatabaseError::Kind::kFailure) throw;
+    db_.Prepare("ROLLBACK TO prune")->Run();
+    db_.Prepare("RELEASE prune")->Run();
     ServerLog::Warn(std::string("pruning stored replies failed: ") + e.what());
   }
 }

@@ -49,7 +49,7 @@ class ApiRouter {
   static int StorageFailureCode(const DatabaseError& e);
   static const char* StorageFailureMessage(const DatabaseError& e);
   // Drops stored replies too old to be asked for again and the oldest beyond the configured
-  // number, and expired tokens. Runs on the database thread.
+  // number, and expired tokens. Runs on the database thread, inside a job's transaction.
   void PruneReplies(int64_t now);
 
  private:
