@@ -453,8 +453,9 @@ class SharedMatchFlow : public MatchFlow {
                   int shift) {
     c.port = PortOf(i);
     RawReply r;
+    // Each call carries its own sequence number, so a retry is a new request.
+    c.timestampShift = shift;
     for (int attempt = 0; attempt < 20; ++attempt) {
-      c.timestampShift = shift - 100000 * attempt;
       r = c.Call(method, path, p);
       if (r.Code() != ApiCode::kBusy) break;
     }
@@ -547,16 +548,13 @@ TEST_F(SharedMatchFlow, FortyPlayersOnThreeInstancesAreAllMatchedInPairsOnOneSee
     threads.emplace_back([&, i] {
       ApiTestClient c = Client("dev-pair-" + std::to_string(i));
       c.port = PortOf(i);
-      for (int attempt = 0; attempt < 20 && c.token.empty(); ++attempt) {
-        c.timestampShift = -100000 * attempt;
-        c.LoginAsGuest();
-      }
+      for (int attempt = 0; attempt < 20 && c.token.empty(); ++attempt) c.LoginAsGuest();
       RawReply r = CallOn(i, c, "POST", "game/match/begin", {{"type", "1"}, {"room_params", Room(2)}}, -5000);
-      if (r.Code() == 0) begun[i] = r.Data()["info"]["mine"];
+      if (r.Code() == 0) begun[i] = r.Data()["info"]["mine"]; else begun[i] = r.body;
     });
   }
   for (auto& t : threads) t.join();
-  for (int i = 0; i < kPlayers; ++i) ASSERT_TRUE(begun[i].is_object()) << "player " << i << " did not begin";
+  for (int i = 0; i < kPlayers; ++i) ASSERT_TRUE(begun[i].is_object()) << "player " << i << ": " << begun[i];
 
   // Every match holds two players, and both were handed its one seed.
   Database db;
