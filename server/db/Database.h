@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -40,6 +41,9 @@ class Database {
   // On a database server other instances may write at the same time: what one instance keeps in
   // memory is not the whole truth, and transactions can meet conflicts (DbExecutor retries them).
   bool Shared() const { return remote_ != nullptr; }
+  // How often a request that waits for a change (a rival, a payment) reads again on a shared
+  // database: the change may come through another instance, which wakes nobody here.
+  static constexpr std::chrono::milliseconds kSharedPollInterval{200};
   // After a lost connection: drops the prepared statements and connects again; false while the
   // database server is still away.
   bool Reconnect();

@@ -22,8 +22,6 @@
 namespace bd::server {
 namespace {
 constexpr int64_t kMaxGameNo = 2000000000;
-// How often a waiting player's match is read again when other instances may pair it.
-constexpr std::chrono::milliseconds kSharedPairingPoll{200};
 }
 
 MatchService::MatchService(const ServerConfig& config, std::function<int64_t()> clock, ReplayPool& replays,
@@ -157,8 +155,7 @@ void MatchService::WaitForRival(RequestContext& ctx) {
     }
     if (waitSeconds <= 0) return;
     auto until = std::min(deadline, std::chrono::steady_clock::now() + std::chrono::seconds(waitSeconds));
-    // A rival who joins through another instance wakes nobody here: look again now and then.
-    if (db.Shared()) until = std::min(until, std::chrono::steady_clock::now() + kSharedPairingPoll);
+    if (db.Shared()) until = std::min(until, std::chrono::steady_clock::now() + Database::kSharedPollInterval);
     if (std::chrono::steady_clock::now() >= deadline) return;
     std::unique_lock<std::mutex> lock(waitMutex_);
     pairingChanged_.wait_until(lock, until, [&] { return stopping_ || pairingGeneration_ != generation; });
