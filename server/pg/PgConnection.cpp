@@ -11,14 +11,17 @@ namespace bd::server {
 namespace {
 
 // Waits the target may override: a server that is away is found out in seconds, not minutes.
+// A lock another session keeps (an operator's open transaction) is waited for 10 s at most.
 const char* const kDefaultKeys[] = {"connect_timeout", "keepalives", "keepalives_idle", "keepalives_interval",
-                                    "keepalives_count", "application_name"};
-const char* const kDefaultValues[] = {"3", "1", "5", "2", "3", "bladeduel-server"};
+                                    "keepalives_count", "tcp_user_timeout", "application_name", "options"};
+const char* const kDefaultValues[] = {"3", "1", "5", "2", "3", "15000", "bladeduel-server", "-c lock_timeout=10s"};
 constexpr int kDefaults = sizeof kDefaultKeys / sizeof kDefaultKeys[0];
 
 DatabaseError::Kind KindOf(const char* state) {
   if (state == nullptr) return DatabaseError::Kind::kFailure;
   if (std::strcmp(state, "40001") == 0 || std::strcmp(state, "40P01") == 0) return DatabaseError::Kind::kConflict;
+  // Waited the whole lock_timeout: not run again (that would wait as long again), answered busy.
+  if (std::strcmp(state, "55P03") == 0) return DatabaseError::Kind::kBusy;
   // Class 08 (connection exceptions) and 57P01..57P03 (the server shutting down or starting).
   if (std::strncmp(state, "08", 2) == 0 || std::strncmp(state, "57P0", 4) == 0) return DatabaseError::Kind::kConnectionLost;
   return DatabaseError::Kind::kFailure;

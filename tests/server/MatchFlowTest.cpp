@@ -540,6 +540,24 @@ TEST_F(SharedMatchFlow, TwentyClaimsOnThreeInstancesPayOnce) {
   ExpectLedgerMatchesBalances();
 }
 
+// A reply lost on its way is asked for again through another instance: the same request, byte
+// for byte, gets the first reply and does nothing a second time.
+TEST_F(SharedMatchFlow, ARetryThroughAnotherInstanceGetsTheStoredReply) {
+  ApiTestClient a = Client("dev-shared-retry");
+  a.LoginAsGuest();
+  Params all = a.Common();
+  all.push_back({"type", "1"});
+  all.push_back({"room_params", Room(2)});
+  a.port = PortOf(0);
+  const RawReply first = a.Send("POST", "game/match/begin", all, &a.token);
+  ASSERT_EQ(first.Code(), 0) << first.body;
+  a.port = PortOf(1);
+  const RawReply again = a.Send("POST", "game/match/begin", all, &a.token);
+  EXPECT_EQ(again.body, first.body);
+  EXPECT_EQ(One("SELECT COUNT(*) FROM games"), 1);
+  EXPECT_EQ(a.Balance()["chips"], 900);
+}
+
 TEST_F(SharedMatchFlow, FortyPlayersOnThreeInstancesAreAllMatchedInPairsOnOneSeedEach) {
   constexpr int kPlayers = 40;
   std::vector<nlohmann::json> begun(kPlayers);

@@ -1,6 +1,7 @@
 #pragma once
 // A bladeduel-server program of this build, run as a child process for tests.
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,6 +28,8 @@ inline Process Launch(const std::string& db, bool maintenance = false) {
   if (pipe(fds) != 0) return p;
   p.pid = fork();
   if (p.pid == 0) {
+    // A test that crashes takes its servers with it instead of leaving them running.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     dup2(fds[1], STDOUT_FILENO);
     close(fds[0]);
     close(fds[1]);
