@@ -21,6 +21,10 @@ class Connection {
   // time, as the single writer of the SQLite file does; conflicts throw Kind::kConflict.
   virtual void Begin() = 0;
   virtual void Commit() = 0;
+  // Begin followed by SAVEPOINT `job`, and RELEASE `job` followed by Commit, each in one round
+  // trip: a request is a few statements, so the two it saves count.
+  virtual void BeginJob() = 0;
+  virtual void CommitJob() = 0;
   virtual void Rollback() = 0;
   // Rows the last statement changed.
   virtual int Changes() const = 0;

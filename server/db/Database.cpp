@@ -292,6 +292,16 @@ void Database::Commit() {
   if (remote_ != nullptr) return remote_->Commit();
   Prepare("COMMIT")->Run();
 }
+void Database::BeginJob() {
+  if (remote_ != nullptr) return remote_->BeginJob();
+  Begin();
+  Prepare("SAVEPOINT job")->Run();
+}
+void Database::CommitJob() {
+  if (remote_ != nullptr) return remote_->CommitJob();
+  Prepare("RELEASE job")->Run();
+  Commit();
+}
 void Database::Rollback() {
   if (remote_ != nullptr) return remote_->Rollback();
   if (db_ != nullptr && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);

@@ -99,6 +99,9 @@ class Database {
   void Begin();
   void Commit();
   void Rollback();
+  // Begin and a savepoint named "job"; its release and Commit (one round trip each on a server).
+  void BeginJob();
+  void CommitJob();
   int Changes() const;
   // Between transactions, under Lock(): starts the write-ahead log over once it is long (`idle`:
   // nobody is waiting for the database, so a pause costs nothing).

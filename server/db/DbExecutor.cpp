@@ -150,11 +150,9 @@ void DbExecutor::RunAlone(Pending& p) {
   Tx tx(db_);
   for (int attempt = 1;; ++attempt) {
     try {
-      db_.Begin();
-      db_.Prepare("SAVEPOINT job")->Run();
+      db_.BeginJob();
       std::string result = (*p.job)(tx);
-      db_.Prepare("RELEASE job")->Run();
-      db_.Commit();
+      db_.CommitJob();
       p.result = std::move(result);
       p.error = nullptr;
       return;

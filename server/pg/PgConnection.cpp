@@ -100,6 +100,12 @@ void PgConnection::Commit() {
   if (Command("COMMIT") != "COMMIT") throw DatabaseError("the transaction was rolled back");
 }
 
+void PgConnection::BeginJob() { Command("BEGIN ISOLATION LEVEL SERIALIZABLE; SAVEPOINT job"); }
+
+void PgConnection::CommitJob() {
+  if (Command("RELEASE job; COMMIT") != "COMMIT") throw DatabaseError("the transaction was rolled back");
+}
+
 void PgConnection::Rollback() {
   if (conn_ == nullptr || PQtransactionStatus(conn_) == PQTRANS_IDLE) return;
   PGresult* result = PQexec(conn_, "ROLLBACK");

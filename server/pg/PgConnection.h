@@ -23,6 +23,8 @@ class PgConnection : public Connection {
   void Exec(const char* sql) override;
   void Begin() override;
   void Commit() override;
+  void BeginJob() override;
+  void CommitJob() override;
   void Rollback() override;
   int Changes() const override { return changes_; }
   bool Healthy() const override;
