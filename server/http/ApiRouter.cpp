@@ -122,8 +122,12 @@ std::string ApiRouter::Answer(const httplib::Request& req, const std::string& me
         body = EnvelopeText(e.Code(), e.what(), nullptr, now);
       }
       if (keep) {
-        auto store = db_.Prepare("INSERT INTO replies(key, body, created_at) VALUES(?1, ?2, ?3)");
+        auto store = db_.Prepare(
+            "INSERT INTO replies(key, body, created_at) VALUES(?1, ?2, ?3) ON CONFLICT(key) DO NOTHING");
         store->Bind(1, replayKey).Bind(2, body).Bind(3, now).Run();
+        // Only on a shared database, where the look-up above ran outside this transaction: a copy
+        // of this request on another instance got in first. Run again, this finds its reply.
+        if (db_.Changes() != 1) throw DatabaseError("a copy of this request was answered first", DatabaseError::Kind::kConflict);
         // The timer prunes too; this keeps a burst from growing the table far past its bound.
         if (++storedReplies_ % 1024 == 0) PruneReplies(now);
       }
@@ -200,6 +204,17 @@ std::string ApiRouter::ReplayKey(int64_t stamp, const std::string& method, const
 }
 
 std::optional<std::string> ApiRouter::StoredReply(const std::string& key) {
+  // On a shared database the look-up reads what is committed, outside the job's transaction:
+  // read inside it, every request would read the page every other request writes its reply to
+  // (keys grow with time), and the instances' transactions would conflict on it all the time.
+  // Two copies of one request running at once on two instances are caught by the insert below.
+  if (db_.Shared()) {
+    Database::Reader reader = db_.Read();
+    auto q = reader->Prepare("SELECT body FROM replies WHERE key = ?1");
+    q->Bind(1, key);
+    if (q->Step()) return q->Text(0);
+    return std::nullopt;
+  }
   auto q = db_.Prepare("SELECT body FROM replies WHERE key = ?1");
   q->Bind(1, key);
   if (q->Step()) return q->Text(0);
