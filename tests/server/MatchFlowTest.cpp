@@ -558,6 +558,33 @@ TEST_F(SharedMatchFlow, ARetryThroughAnotherInstanceGetsTheStoredReply) {
   EXPECT_EQ(a.Balance()["chips"], 900);
 }
 
+// Copies of one request sent at once to all three instances: one runs, every copy gets its reply.
+TEST_F(SharedMatchFlow, CopiesOfOneRequestOnThreeInstancesAtOnceRunOnce) {
+  ApiTestClient a = Client("dev-shared-copies");
+  a.LoginAsGuest();
+  Params all = a.Common();
+  all.push_back({"type", "1"});
+  all.push_back({"room_params", Room(2)});
+  std::vector<RawReply> replies(12);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 12; ++i) {
+    threads.emplace_back([&, i] {
+      ApiTestClient c = a;
+      c.port = PortOf(i);
+      for (int attempt = 0; attempt < 20; ++attempt) {
+        replies[i] = c.Send("POST", "game/match/begin", all, &c.token);
+        if (replies[i].Code() != ApiCode::kBusy) break;
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  ASSERT_EQ(replies[0].Code(), 0) << replies[0].body;
+  for (const RawReply& r : replies) EXPECT_EQ(r.body, replies[0].body);
+  EXPECT_EQ(One("SELECT COUNT(*) FROM games"), 1);
+  EXPECT_EQ(a.Balance()["chips"], 900);
+  ExpectLedgerMatchesBalances();
+}
+
 TEST_F(SharedMatchFlow, FortyPlayersOnThreeInstancesAreAllMatchedInPairsOnOneSeedEach) {
   constexpr int kPlayers = 40;
   std::vector<nlohmann::json> begun(kPlayers);
