@@ -481,6 +481,13 @@ class SharedMatchFlow : public MatchFlow {
     auto q = db.Prepare(sql);
     return q->Step() ? q->Int(0) : -1;
   }
+  // A whole match-begin request in room 2, to be sent as it is more than once.
+  static Params BeginRequest(const ApiTestClient& c) {
+    Params all = c.Common();
+    all.push_back({"type", "1"});
+    all.push_back({"room_params", Room(2)});
+    return all;
+  }
   std::vector<std::unique_ptr<GameServer>> others_;
 };
 
@@ -545,9 +552,7 @@ TEST_F(SharedMatchFlow, TwentyClaimsOnThreeInstancesPayOnce) {
 TEST_F(SharedMatchFlow, ARetryThroughAnotherInstanceGetsTheStoredReply) {
   ApiTestClient a = Client("dev-shared-retry");
   a.LoginAsGuest();
-  Params all = a.Common();
-  all.push_back({"type", "1"});
-  all.push_back({"room_params", Room(2)});
+  const Params all = BeginRequest(a);
   a.port = PortOf(0);
   const RawReply first = a.Send("POST", "game/match/begin", all, &a.token);
   ASSERT_EQ(first.Code(), 0) << first.body;
@@ -562,9 +567,7 @@ TEST_F(SharedMatchFlow, ARetryThroughAnotherInstanceGetsTheStoredReply) {
 TEST_F(SharedMatchFlow, CopiesOfOneRequestOnThreeInstancesAtOnceRunOnce) {
   ApiTestClient a = Client("dev-shared-copies");
   a.LoginAsGuest();
-  Params all = a.Common();
-  all.push_back({"type", "1"});
-  all.push_back({"room_params", Room(2)});
+  const Params all = BeginRequest(a);
   std::vector<RawReply> replies(12);
   std::vector<std::thread> threads;
   for (int i = 0; i < 12; ++i) {
