@@ -8,6 +8,8 @@
 #include <string>
 
 #include "GameServer.h"
+#include "db/Database.h"
+#include "pg/PgConnection.h"
 #include "accounts/PasswordHasher.h"
 #include "util/Crypto.h"
 #include "util/FileLimit.h"
@@ -15,13 +17,16 @@
 
 int main(int argc, char** argv) {
   if (bd::server::ReplayWorker::Requested(argc, argv)) return bd::server::ReplayWorker::Run();
+  bd::server::Database::SetServerOpener(bd::server::PgOpener());
   bd::server::ServerOptions options;
   options.host = "0.0.0.0";
   options.port = 8080;
   CLI::App app{"Bladeduel reference game server and analytics back end"};
   app.add_option("--port", options.port, "TCP port (0: any free port)")->check(CLI::Range(0, 65535));
   app.add_option("--host", options.host, "address to listen on");
-  app.add_option("--db", options.dbPath, "SQLite database file (created if missing)");
+  app.add_option("--db", options.dbPath,
+                 "SQLite database file (created if missing), or a PostgreSQL database shared by several "
+                 "instances: postgresql://USER@HOST:PORT/NAME or libpq's \"host=... dbname=...\"");
   app.add_option("--config", options.configPath, "JSON config: secrets, rooms, shop, grants, house rules");
   app.add_option("--tls-cert", options.tlsCertPath, "PEM certificate chain: serve HTTPS (with --tls-key)")
       ->check(CLI::ExistingFile);

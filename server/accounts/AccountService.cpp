@@ -47,17 +47,20 @@ std::string AccountService::NewToken(Database& db, int64_t userId, int64_t now) 
 }
 
 int64_t AccountService::CreateGuest(Database& db, const std::string& udid, const std::string& bundleId, int64_t now) {
+  int64_t userId = 0;
   {
-    auto q = db.Prepare("INSERT INTO users(created_at, name, chips, money_cents) VALUES(?1, '', 0, 0)");
-    q->Bind(1, now).Run();
+    auto q = db.Prepare("INSERT INTO users(created_at, name, chips, money_cents) VALUES(?1, '', 0, 0) RETURNING id");
+    q->Bind(1, now);
+    userId = q->RunReturningId();
   }
-  const int64_t userId = db.LastInsertId();
   {
     auto q = db.Prepare("UPDATE users SET name = ?2 WHERE id = ?1");
     q->Bind(1, userId).Bind(2, config_.namePrefix + std::to_string(userId)).Run();
   }
   {
-    auto q = db.Prepare("INSERT OR REPLACE INTO guest_devices(udid, bundle_id, user_id) VALUES(?1, ?2, ?3)");
+    auto q = db.Prepare(
+        "INSERT INTO guest_devices(udid, bundle_id, user_id) VALUES(?1, ?2, ?3) "
+        "ON CONFLICT(udid, bundle_id) DO UPDATE SET user_id = excluded.user_id");
     q->Bind(1, udid).Bind(2, bundleId).Bind(3, userId).Run();
   }
   Wallet::Credit(db, userId, config_.newGuestChips, config_.newGuestMoneyCents, "new_guest_grant", "", now);

@@ -11,7 +11,9 @@ std::string TokenStore::Issue(Database& db, int64_t userId, int64_t expiresAt) {
 }
 
 void TokenStore::Store(Database& db, int64_t userId, const std::string& token, int64_t expiresAt) {
-  auto q = db.Prepare("INSERT OR REPLACE INTO tokens(token_hash, user_id, expires_at) VALUES(?1, ?2, ?3)");
+  auto q = db.Prepare(
+      "INSERT INTO tokens(token_hash, user_id, expires_at) VALUES(?1, ?2, ?3) "
+      "ON CONFLICT(token_hash) DO UPDATE SET user_id = excluded.user_id, expires_at = excluded.expires_at");
   q->Bind(1, Crypto::Sha256Hex(token)).Bind(2, userId).Bind(3, expiresAt).Run();
 }
 

@@ -59,7 +59,7 @@ ConsolePages::LedgerCheck ConsolePages::CheckLedger(Database& db) {
   LedgerCheck c;
   auto q = db.Prepare(
       "SELECT COUNT(*), "
-      "COALESCE(SUM(u.money_cents <> COALESCE(l.cents, 0) OR u.chips <> COALESCE(l.chips, 0)), 0), "
+      "COALESCE(SUM(CASE WHEN u.money_cents <> COALESCE(l.cents, 0) OR u.chips <> COALESCE(l.chips, 0) THEN 1 ELSE 0 END), 0), "
       "COALESCE(SUM(u.money_cents), 0), COALESCE(SUM(l.cents), 0), COALESCE(SUM(u.chips), 0), COALESCE(SUM(l.chips), 0) "
       "FROM users u LEFT JOIN (SELECT user_id, SUM(cents_delta) AS cents, SUM(chips_delta) AS chips FROM ledger "
       "GROUP BY user_id) l ON l.user_id = u.id");
@@ -314,13 +314,13 @@ std::string ConsolePages::Health(Database& db) const {
     return ec ? 0 : static_cast<int64_t>(s);
   };
   const int64_t file = size(dbPath_), wal = size(dbPath_ + "-wal");
-  const int64_t pages = One(db, "PRAGMA page_count") * One(db, "PRAGMA page_size");
+  const int64_t stored = db.StoredBytes();
   std::string body = "<div class=\"cards\">";
   char rps[32];
   std::snprintf(rps, sizeof rps, "%.1f", meter_.PerSecond(steady_(), 10));
   body += Card("Requests per second (last 10 s)", rps);
   body += Card("Requests answered", Html::Number(static_cast<int64_t>(meter_.Total())));
-  body += Card("Database size", Html::Number(pages / 1024) + " KiB");
+  body += Card("Database size", Html::Number(stored / 1024) + " KiB");
   body += Card("Database file + log", Html::Number((file + wal) / 1024) + " KiB");
   body += Card("Replay queue", Html::Number(One(db, "SELECT COUNT(*) FROM games WHERE reported_score IS NOT NULL "
                                                    "AND verified = 0 AND forfeit = 0")));

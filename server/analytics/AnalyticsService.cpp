@@ -105,12 +105,14 @@ std::string AnalyticsService::Accept(const std::string& path, const std::string&
           return reply;
         }
       }
+      int64_t id = 0;
       {
         auto q = db_.Prepare(
-            "INSERT INTO analytics_events(path, signature, fields, reply, received_at) VALUES(?1, ?2, ?3, '', ?4)");
-        q->Bind(1, path).Bind(2, given).Bind(3, stored.dump()).Bind(4, now).Run();
+            "INSERT INTO analytics_events(path, signature, fields, reply, received_at) VALUES(?1, ?2, ?3, '', ?4) "
+            "RETURNING id");
+        q->Bind(1, path).Bind(2, given).Bind(3, stored.dump()).Bind(4, now);
+        id = q->RunReturningId();
       }
-      const int64_t id = db_.LastInsertId();
       Json data;
       data["id"] = id;
       if (path == "api/init_conf") data["conf"] = config_.analyticsInitConf;

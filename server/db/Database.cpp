@@ -2,16 +2,90 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
 #include <chrono>
 
 #include "db/DatabaseError.h"
+#include "db/SqliteStatement.h"
 
 namespace bd::server {
+namespace {
+
+// Which back end serves server targets; written once at start-up, before any Open.
+ConnectionOpener& ServerOpener() {
+  static ConnectionOpener opener;
+  return opener;
+}
+
+}  // namespace
 
 Database::~Database() { Close(); }
 
+bool Database::IsServerTarget(const std::string& target) {
+  if (target.rfind("postgresql://", 0) == 0 || target.rfind("postgres://", 0) == 0) return true;
+  // libpq's "keyword=value ..." form starts with a keyword: letters and underscores, then '='.
+  size_t i = 0;
+  while (i < target.size() && std::isspace(static_cast<unsigned char>(target[i]))) ++i;
+  const size_t start = i;
+  while (i < target.size() && (std::islower(static_cast<unsigned char>(target[i])) || target[i] == '_')) ++i;
+  while (i < target.size() && target[i] == ' ') ++i;
+  return i > start && i < target.size() && target[i] == '=';
+}
+
+void Database::SetServerOpener(ConnectionOpener opener) { ServerOpener() = std::move(opener); }
+
+bool Database::OpenServer(const std::string& target, bool readOnly, std::string* error) {
+  if (!ServerOpener()) {
+    if (error) *error = "this program cannot use a database server (it is built for SQLite files only)";
+    return false;
+  }
+  std::string why;
+  remote_ = ServerOpener()(target, &why);
+  if (!remote_) {
+    if (error) *error = why;
+    return false;
+  }
+  if (readOnly) {
+    try {
+      remote_->MakeReadOnly();
+    } catch (const DatabaseError& e) {
+      if (error) *error = e.what();
+      remote_.reset();
+      return false;
+    }
+  }
+  return true;
+}
+
+bool Database::Reconnect() {
+  if (remote_ == nullptr) return db_ != nullptr;
+  cache_.clear();
+  return remote_->Reconnect();
+}
+
+int64_t Database::StoredBytes() {
+  if (remote_ != nullptr) return remote_->StoredBytes();
+  int64_t pages = 0;
+  int64_t pageSize = 0;
+  {
+    Query q = Prepare("PRAGMA page_count");
+    if (q->Step()) pages = q->Int(0);
+  }
+  {
+    Query q = Prepare("PRAGMA page_size");
+    if (q->Step()) pageSize = q->Int(0);
+  }
+  return pages * pageSize;
+}
+
 bool Database::Open(const std::string& path, std::string* error) {
   Close();
+  if (IsServerTarget(path)) {
+    if (!OpenServer(path, false, error)) return false;
+    std::lock_guard<std::mutex> lock(readersMutex_);
+    path_ = path;
+    return true;
+  }
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
   if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
     if (error) *error = std::string("cannot open database: ") + (db_ ? sqlite3_errmsg(db_) : path);
@@ -67,6 +141,7 @@ bool Database::Open(const std::string& path, std::string* error) {
 }
 
 bool Database::OpenReader(const std::string& path, std::string* error) {
+  if (IsServerTarget(path)) return OpenServer(path, true, error);
   // Each reader is used by one thread at a time (it is lent), so SQLite's own mutex is not needed.
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
   if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
@@ -112,6 +187,8 @@ void Database::GiveBack(std::unique_ptr<Database> reader, uint64_t generation) {
   std::lock_guard<std::mutex> lock(readersMutex_);
   // A reader lent before Close (and a reopen, perhaps of another file) is not kept.
   if (path_.empty() || generation != readersGeneration_) return;
+  // A connection the database server dropped is not lent again.
+  if (reader->remote_ != nullptr && !reader->remote_->Healthy()) return;
   readers_.push_back(std::move(reader));
 }
 
@@ -176,6 +253,7 @@ void Database::Close() {
     checkpointer_.join();
   }
   cache_.clear();
+  remote_.reset();
   if (db_ != nullptr) {
     sqlite3_close_v2(db_);
     db_ = nullptr;
@@ -184,11 +262,20 @@ void Database::Close() {
 
 Database::Query Database::Prepare(const char* sql) {
   auto it = cache_.find(sql);
-  if (it == cache_.end()) it = cache_.emplace(sql, std::make_unique<Statement>(db_, sql)).first;
+  if (it == cache_.end()) {
+    std::unique_ptr<Statement> made;
+    if (remote_ != nullptr) {
+      made = remote_->Prepare(sql);
+    } else {
+      made = std::make_unique<SqliteStatement>(db_, sql);
+    }
+    it = cache_.emplace(sql, std::move(made)).first;
+  }
   return Query(*it->second);
 }
 
 void Database::Exec(const char* sql) {
+  if (remote_ != nullptr) return remote_->Exec(sql);
   char* message = nullptr;
   if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
     std::string text = message ? message : "unknown error";
@@ -197,12 +284,28 @@ void Database::Exec(const char* sql) {
   }
 }
 
-void Database::Begin() { Prepare("BEGIN IMMEDIATE")->Run(); }
-void Database::Commit() { Prepare("COMMIT")->Run(); }
+void Database::Begin() {
+  if (remote_ != nullptr) return remote_->Begin();
+  Prepare("BEGIN IMMEDIATE")->Run();
+}
+void Database::Commit() {
+  if (remote_ != nullptr) return remote_->Commit();
+  Prepare("COMMIT")->Run();
+}
+void Database::BeginJob() {
+  if (remote_ != nullptr) return remote_->BeginJob();
+  Begin();
+  Prepare("SAVEPOINT job")->Run();
+}
+void Database::CommitJob() {
+  if (remote_ != nullptr) return remote_->CommitJob();
+  Prepare("RELEASE job")->Run();
+  Commit();
+}
 void Database::Rollback() {
+  if (remote_ != nullptr) return remote_->Rollback();
   if (db_ != nullptr && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
-int64_t Database::LastInsertId() const { return sqlite3_last_insert_rowid(db_); }
-int Database::Changes() const { return sqlite3_changes(db_); }
+int Database::Changes() const { return remote_ != nullptr ? remote_->Changes() : sqlite3_changes(db_); }
 
 }  // namespace bd::server

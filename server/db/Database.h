@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -9,16 +10,26 @@
 #include <unordered_map>
 #include <vector>
 
+#include "db/Connection.h"
 #include "db/Statement.h"
 
 struct sqlite3;
 
 namespace bd::server {
 
-// The one SQLite connection of the server (WAL mode). All use happens under Lock(); statements
-// are prepared once and reset after each use through Query.
+// The one writing connection of the server: to an SQLite file (WAL mode), or to a database
+// server that several server instances share (a target such as "postgresql://user@host/name").
+// All use happens under Lock(); statements are prepared once and reset after each use through
+// Query.
 class Database {
  public:
+  // Whether `target` names a database server rather than an SQLite file: a URL of the
+  // "postgresql://" or "postgres://" scheme, or libpq's "key=value" form ("host=/run/pg dbname=x").
+  static bool IsServerTarget(const std::string& target);
+  // The back end for server targets, for programs built with one; without it such a target is
+  // refused. Set before the first Open.
+  static void SetServerOpener(ConnectionOpener opener);
+
   Database() = default;
   ~Database();
   Database(const Database&) = delete;
@@ -26,7 +37,20 @@ class Database {
 
   bool Open(const std::string& path, std::string* error);
   void Close();
-  bool IsOpen() const { return db_ != nullptr; }
+  bool IsOpen() const { return db_ != nullptr || remote_ != nullptr; }
+  // On a database server other instances may write at the same time: what one instance keeps in
+  // memory is not the whole truth, and transactions can meet conflicts (DbExecutor retries them).
+  bool Shared() const { return remote_ != nullptr; }
+  // How often a request that waits for a change (a rival, a payment) reads again on a shared
+  // database: the change may come through another instance, which wakes nobody here.
+  static constexpr std::chrono::milliseconds kSharedPollInterval{200};
+  // After a lost connection: drops the prepared statements and connects again; false while the
+  // database server is still away.
+  bool Reconnect();
+  // False once the database server dropped the connection (any user of it may have found out).
+  bool Connected() const { return remote_ != nullptr ? remote_->Healthy() : db_ != nullptr; }
+  // Bytes the database takes (file, or on the server).
+  int64_t StoredBytes();
 
   std::unique_lock<std::mutex> Lock() { return std::unique_lock<std::mutex>(mutex_); }
 
@@ -75,7 +99,9 @@ class Database {
   void Begin();
   void Commit();
   void Rollback();
-  int64_t LastInsertId() const;
+  // Begin and a savepoint named "job"; its release and Commit (one round trip each on a server).
+  void BeginJob();
+  void CommitJob();
   int Changes() const;
   // Between transactions, under Lock(): starts the write-ahead log over once it is long (`idle`:
   // nobody is waiting for the database, so a pause costs nothing).
@@ -92,9 +118,12 @@ class Database {
   void CheckpointLoop(sqlite3* connection);
   static int OnWalCommit(void* self, sqlite3* connection, const char* name, int frames);
   bool OpenReader(const std::string& path, std::string* error);
+  bool OpenServer(const std::string& target, bool readOnly, std::string* error);
   void GiveBack(std::unique_ptr<Database> reader, uint64_t generation);
 
   sqlite3* db_ = nullptr;
+  // Set instead of db_ for a database server.
+  std::unique_ptr<Connection> remote_;
   std::mutex mutex_;
   std::thread checkpointer_;
   std::mutex checkpointMutex_;

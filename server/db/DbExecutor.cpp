@@ -2,6 +2,8 @@
 
 #include <pthread.h>
 
+#include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include "db/DatabaseError.h"
@@ -9,6 +11,8 @@
 namespace bd::server {
 namespace {
 constexpr size_t kMaxBatch = 256;
+// A job that meets this many conflicts in a row is answered "busy" rather than run again.
+constexpr int kMaxAttempts = 20;
 }
 
 void DbExecutor::Tx::Undo() { db_.Prepare("ROLLBACK TO job")->Run(); }
@@ -66,12 +70,18 @@ void DbExecutor::Loop() {
       std::unique_lock<std::mutex> lock(mutex_);
       wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
       if (queue_.empty() && stopping_) return;
-      while (!queue_.empty() && batch.size() < kMaxBatch) {
+      // On a shared database every job is a transaction of its own: a conflict then costs one
+      // job's retry, not a whole batch's.
+      const size_t most = db_.Shared() ? 1 : kMaxBatch;
+      while (!queue_.empty() && batch.size() < most) {
         batch.push_back(queue_.front());
         queue_.pop_front();
       }
     }
-    {
+    if (db_.Shared()) {
+      auto dbLock = db_.Lock();
+      RunAlone(*batch.front());
+    } else {
       auto dbLock = db_.Lock();
       bool begun = false;
       try {
@@ -122,6 +132,56 @@ void DbExecutor::Loop() {
       }
       auto dbLock = db_.Lock();
       db_.KeepLogShort(idle);
+    }
+  }
+}
+
+void DbExecutor::RunAlone(Pending& p) {
+  // The last job lost the connection: open it again first, and if the server is still away say so
+  // at once instead of waiting on it.
+  if (reconnect_ || !db_.Connected()) {
+    if (!db_.Reconnect()) {
+      p.error = std::make_exception_ptr(
+          DatabaseError("the database server cannot be reached", DatabaseError::Kind::kConnectionLost));
+      return;
+    }
+    reconnect_ = false;
+  }
+  Tx tx(db_);
+  for (int attempt = 1;; ++attempt) {
+    try {
+      db_.BeginJob();
+      std::string result = (*p.job)(tx);
+      db_.CommitJob();
+      p.result = std::move(result);
+      p.error = nullptr;
+      return;
+    } catch (const DatabaseError& e) {
+      db_.Rollback();
+      if (e.GetKind() == DatabaseError::Kind::kConnectionLost) {
+        // Whether a commit in flight went through is unknown, so the job is not run again here:
+        // the client's retry finds its stored reply if it did.
+        reconnect_ = true;
+        p.error = std::current_exception();
+        return;
+      }
+      if (e.GetKind() != DatabaseError::Kind::kConflict) {
+        p.error = std::current_exception();
+        return;
+      }
+      if (attempt == kMaxAttempts) {
+        p.error = std::make_exception_ptr(DatabaseError(
+            "gave up after " + std::to_string(attempt) + " conflicts: " + e.what(), DatabaseError::Kind::kBusy));
+        return;
+      }
+      // A short pause that grows and differs between instances, so the same ones do not collide
+      // again at once. Short, because every job queued behind this one waits through it too.
+      const auto pause = std::chrono::microseconds(static_cast<int>(jitter_() % (200u * static_cast<unsigned>(attempt))));
+      std::this_thread::sleep_for(pause);
+    } catch (...) {
+      db_.Rollback();
+      p.error = std::current_exception();
+      return;
     }
   }
 }

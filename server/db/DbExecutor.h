@@ -4,6 +4,7 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <random>
 #include <semaphore>
 #include <string>
 #include <thread>
@@ -15,7 +16,9 @@ namespace bd::server {
 // Runs request jobs one after another on one thread, many to a transaction ("group commit"):
 // each job gets its own savepoint, the batch is committed once, and only then are the callers
 // answered. One commit and one hand-off per batch instead of per request is what keeps many
-// concurrent clients fast; the order is still strictly one job at a time.
+// concurrent clients fast; the order is still strictly one job at a time. On a database server
+// shared with other instances each job is its own serializable transaction instead, run again
+// (a bounded number of times) when it conflicts with another instance's.
 class DbExecutor {
  public:
   // The job's view of its transaction.
@@ -54,6 +57,8 @@ class DbExecutor {
     bool leads = false;
   };
   void Loop();
+  // One job in a transaction of its own, on a shared database.
+  void RunAlone(Pending& p);
 
   Database& db_;
   std::thread thread_;
@@ -62,6 +67,9 @@ class DbExecutor {
   std::deque<Pending*> queue_;
   bool running_ = false;
   bool stopping_ = false;
+  // Set when a job lost the connection to the database server; used on the database thread only.
+  bool reconnect_ = false;
+  std::minstd_rand jitter_{std::random_device{}()};
 };
 
 }  // namespace bd::server

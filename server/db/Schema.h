@@ -4,7 +4,8 @@
 namespace bd::server {
 
 // Creates the tables and moves an older database file forward, one numbered step at a time.
-// The step reached is kept in SQLite's user_version.
+// The step reached is kept in SQLite's user_version; a database server (which starts from one
+// step equal to the first six) keeps it in its schema_version table.
 class Schema {
  public:
   static constexpr int kVersion = 6;

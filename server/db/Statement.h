@@ -4,42 +4,45 @@
 #include <string>
 #include <string_view>
 
-struct sqlite3;
-struct sqlite3_stmt;
-
 namespace bd::server {
 
-// One prepared statement; values are only ever bound, never spliced into SQL text.
+// One prepared statement of either back end; values are only ever bound, never spliced into SQL
+// text. Placeholders are written `?1`, `?2`, ... in every dialect.
 class Statement {
  public:
-  Statement(sqlite3* db, const char* sql);
-  ~Statement();
+  virtual ~Statement() = default;
+  Statement() = default;
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
 
-  Statement& Bind(int index, int64_t value);
+  virtual Statement& Bind(int index, int64_t value) = 0;
   Statement& Bind(int index, int value) { return Bind(index, static_cast<int64_t>(value)); }
-  Statement& Bind(int index, std::string_view value);
+  virtual Statement& Bind(int index, std::string_view value) = 0;
   Statement& Bind(int index, const std::string& value) { return Bind(index, std::string_view(value)); }
   Statement& Bind(int index, const char* value) { return Bind(index, std::string_view(value)); }
-  Statement& BindNull(int index);
+  virtual Statement& BindNull(int index) = 0;
 
   // Next row: true while there is one. Throws on errors.
-  bool Step();
+  virtual bool Step() = 0;
   // Runs to completion (for writes).
-  void Run();
+  void Run() {
+    while (Step()) {
+    }
+  }
 
-  int64_t Int(int column) const;
-  std::string Text(int column) const;
-  bool IsNull(int column) const;
-  std::optional<int64_t> OptionalInt(int column) const;
+  // For an INSERT ... RETURNING id: runs it and gives the new row's id. Throws when no row came.
+  int64_t RunReturningId();
+
+  virtual int64_t Int(int column) const = 0;
+  virtual std::string Text(int column) const = 0;
+  virtual bool IsNull(int column) const = 0;
+  std::optional<int64_t> OptionalInt(int column) const {
+    if (IsNull(column)) return std::nullopt;
+    return Int(column);
+  }
 
   // Clears bindings and position so the statement can be reused.
-  void Reset();
-
- private:
-  sqlite3* db_;
-  sqlite3_stmt* stmt_ = nullptr;
+  virtual void Reset() = 0;
 };
 
 }  // namespace bd::server

@@ -18,6 +18,9 @@ struct ApiCode {
   static constexpr int kAlreadyBound = 1203;
   static constexpr int kLoginBonusClaimed = 1301;
   static constexpr int kInternalError = 1500;
+  // Other server instances kept changing the same rows; nothing was done, the same request may
+  // simply be sent again.
+  static constexpr int kBusy = 1501;
   static constexpr int kUnknownRoom = 2001;
   static constexpr int kInsufficientBalance = 2002;
   static constexpr int kUnknownGame = 2003;

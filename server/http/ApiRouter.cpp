@@ -122,8 +122,12 @@ std::string ApiRouter::Answer(const httplib::Request& req, const std::string& me
         body = EnvelopeText(e.Code(), e.what(), nullptr, now);
       }
       if (keep) {
-        auto store = db_.Prepare("INSERT INTO replies(key, body, created_at) VALUES(?1, ?2, ?3)");
+        auto store = db_.Prepare(
+            "INSERT INTO replies(key, body, created_at) VALUES(?1, ?2, ?3) ON CONFLICT(key) DO NOTHING");
         store->Bind(1, replayKey).Bind(2, body).Bind(3, now).Run();
+        // Only on a shared database, where the look-up above ran outside this transaction: a copy
+        // of this request on another instance got in first. Run again, this finds its reply.
+        if (db_.Changes() != 1) throw DatabaseError("a copy of this request was answered first", DatabaseError::Kind::kConflict);
         // The timer prunes too; this keeps a burst from growing the table far past its bound.
         if (++storedReplies_ % 1024 == 0) PruneReplies(now);
       }
@@ -133,10 +137,35 @@ std::string ApiRouter::Answer(const httplib::Request& req, const std::string& me
     return EnvelopeText(e.Code(), e.what(), nullptr, now);
   } catch (const DatabaseError& e) {
     ServerLog::Error(std::string("storage failure on ") + path + ": " + e.what());
-    return EnvelopeText(ApiCode::kInternalError, "internal error", nullptr, now);
+    return EnvelopeText(StorageFailureCode(e), StorageFailureMessage(e), nullptr, now);
   } catch (const std::exception& e) {
     ServerLog::Error(std::string("failure on ") + path + ": " + e.what());
     return EnvelopeText(ApiCode::kInternalError, "internal error", nullptr, now);
+  }
+}
+
+int ApiRouter::StorageFailureCode(const DatabaseError& e) {
+  switch (e.GetKind()) {
+    case DatabaseError::Kind::kBusy:
+    case DatabaseError::Kind::kConflict:
+      return ApiCode::kBusy;
+    case DatabaseError::Kind::kConnectionLost:
+      // The client waits and tries again on maintenance, which is what a lost database needs.
+      return ApiCode::kMaintenance;
+    case DatabaseError::Kind::kFailure:
+      break;
+  }
+  return ApiCode::kInternalError;
+}
+
+const char* ApiRouter::StorageFailureMessage(const DatabaseError& e) {
+  switch (StorageFailureCode(e)) {
+    case ApiCode::kBusy:
+      return "server busy, try again";
+    case ApiCode::kMaintenance:
+      return "server under maintenance";
+    default:
+      return "internal error";
   }
 }
 
@@ -175,6 +204,17 @@ std::string ApiRouter::ReplayKey(int64_t stamp, const std::string& method, const
 }
 
 std::optional<std::string> ApiRouter::StoredReply(const std::string& key) {
+  // On a shared database the look-up reads what is committed, outside the job's transaction:
+  // read inside it, every request would read the page every other request writes its reply to
+  // (keys grow with time), and the instances' transactions would conflict on it all the time.
+  // Two copies of one request running at once on two instances are caught by the insert below.
+  if (db_.Shared()) {
+    Database::Reader reader = db_.Read();
+    auto q = reader->Prepare("SELECT body FROM replies WHERE key = ?1");
+    q->Bind(1, key);
+    if (q->Step()) return q->Text(0);
+    return std::nullopt;
+  }
   auto q = db_.Prepare("SELECT body FROM replies WHERE key = ?1");
   q->Bind(1, key);
   if (q->Step()) return q->Text(0);
@@ -183,7 +223,10 @@ std::optional<std::string> ApiRouter::StoredReply(const std::string& key) {
 
 void ApiRouter::PruneReplies(int64_t now) {
   // A retry can only pass the time-stamp check while its stamp is inside the window, so a
-  // stored reply older than twice the window can never be asked for again. Caller holds the lock.
+  // stored reply older than twice the window can never be asked for again. Runs inside the
+  // caller's transaction, in a savepoint of its own: a failure here undoes the pruning only, not
+  // the request around it (on PostgreSQL an error would otherwise doom the whole transaction).
+  db_.Prepare("SAVEPOINT prune")->Run();
   try {
     // Rows are numbered in arrival order, so everything before the first young row is old, and
     // the bound keeps the newest rows.
@@ -192,7 +235,12 @@ void ApiRouter::PruneReplies(int64_t now) {
         "(SELECT MAX(id) + 1 FROM replies)), (SELECT MAX(id) FROM replies) - ?2 + 1)");
     q->Bind(1, now - 2 * config_.timestampWindowSeconds - 600).Bind(2, config_.maxStoredReplies).Run();
     TokenStore::PruneExpired(db_, now);
+    db_.Prepare("RELEASE prune")->Run();
   } catch (const DatabaseError& e) {
+    // A conflict or a lost connection is the whole job's: it is run again, or answered.
+    if (e.GetKind() != DatabaseError::Kind::kFailure) throw;
+    db_.Prepare("ROLLBACK TO prune")->Run();
+    db_.Prepare("RELEASE prune")->Run();
     ServerLog::Warn(std::string("pruning stored replies failed: ") + e.what());
   }
 }

@@ -11,6 +11,7 @@
 
 #include "config/ServerConfig.h"
 #include "db/Database.h"
+#include "db/DatabaseError.h"
 #include "db/DbExecutor.h"
 #include "http/HttpLib.h"
 #include "http/RequestContext.h"
@@ -43,8 +44,12 @@ class ApiRouter {
   void Mount(httplib::Server& server, const std::string& base);
 
   static std::string EnvelopeText(int code, const std::string& message, const Json* data, int64_t now);
+  // The envelope code and message for a storage failure: busy after repeated conflicts,
+  // maintenance while the database server is away, else an internal error.
+  static int StorageFailureCode(const DatabaseError& e);
+  static const char* StorageFailureMessage(const DatabaseError& e);
   // Drops stored replies too old to be asked for again and the oldest beyond the configured
-  // number, and expired tokens. Runs on the database thread.
+  // number, and expired tokens. Runs on the database thread, inside a job's transaction.
   void PruneReplies(int64_t now);
 
  private:

@@ -13,14 +13,20 @@ HouseRival HouseRival::Draw(Database& db, const ServerConfig& config, const Room
   HouseRival rival;
   rival.name = config.houseNames[Crypto::RandomBelow(static_cast<uint32_t>(config.houseNames.size()))];
   rival.headIndex = static_cast<int>(Crypto::RandomBelow(static_cast<uint32_t>(config.headCount)));
+  // On a shared database the sample is read outside the job's transaction: it is a sample of
+  // settled scores, nothing the job changes, and read inside it would tie every match begin to
+  // every game end in the serializable order, a conflict and a retry for nothing.
+  std::optional<Database::Reader> reader;
+  if (db.Shared()) reader.emplace(db.Read());
+  Database& sample = reader ? **reader : db;
   std::vector<int64_t> recent;
   if (facing) {
     const int64_t floor = static_cast<int64_t>(config.houseRatingFloor) * 1000;
-    const int64_t rating = std::max(RatingStore::Thousandths(db, *facing), floor);
-    recent = MatchStore::RecentScoresNear(db, room.id, config.recentScores, rating, config.ratingBand);
+    const int64_t rating = std::max(RatingStore::Thousandths(sample, *facing), floor);
+    recent = MatchStore::RecentScoresNear(sample, room.id, config.recentScores, rating, config.ratingBand);
   }
   if (static_cast<int>(recent.size()) < config.minRecentScores)
-    recent = MatchStore::RecentScores(db, room.id, config.recentScores);
+    recent = MatchStore::RecentScores(sample, room.id, config.recentScores);
   if (static_cast<int>(recent.size()) >= config.minRecentScores && !recent.empty()) {
     rival.score = static_cast<int>(recent[Crypto::RandomBelow(static_cast<uint32_t>(recent.size()))]);
   } else {

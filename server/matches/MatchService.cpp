@@ -156,6 +156,7 @@ void MatchService::WaitForRival(RequestContext& ctx) {
     }
     if (waitSeconds <= 0) return;
     auto until = std::min(deadline, std::chrono::steady_clock::now() + std::chrono::seconds(waitSeconds));
+    if (db.Shared()) until = std::min(until, std::chrono::steady_clock::now() + Database::kSharedPollInterval);
     if (std::chrono::steady_clock::now() >= deadline) return;
     std::unique_lock<std::mutex> lock(waitMutex_);
     pairingChanged_.wait_until(lock, until, [&] { return stopping_ || pairingGeneration_ != generation; });

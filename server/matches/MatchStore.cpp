@@ -108,9 +108,9 @@ std::optional<MatchRow> MatchStore::FindJoinable(Database& db, int roomId, int64
 }
 
 int64_t MatchStore::InsertMatch(Database& db, int roomId, int32_t seed, int64_t now, bool open) {
-  auto q = db.Prepare("INSERT INTO matches(room_id, seed, created_at, open) VALUES(?1, ?2, ?3, ?4)");
-  q->Bind(1, roomId).Bind(2, static_cast<int64_t>(seed)).Bind(3, now).Bind(4, open ? 1 : 0).Run();
-  return db.LastInsertId();
+  auto q = db.Prepare("INSERT INTO matches(room_id, seed, created_at, open) VALUES(?1, ?2, ?3, ?4) RETURNING id");
+  q->Bind(1, roomId).Bind(2, static_cast<int64_t>(seed)).Bind(3, now).Bind(4, open ? 1 : 0);
+  return q->RunReturningId();
 }
 
 void MatchStore::ClosePairing(Database& db, int64_t matchId, int64_t now) {
@@ -142,11 +142,10 @@ int MatchStore::NextGameNo(Database& db, int64_t userId, bool tutorial) {
 int64_t MatchStore::InsertGame(Database& db, const GameRow& g) {
   auto q = db.Prepare(
       "INSERT INTO games(match_id, user_id, game_no, room_id, status, fee_units, created_at) "
-      "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+      "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7) RETURNING id");
   q->Bind(1, g.matchId).Bind(2, g.userId).Bind(3, g.gameNo).Bind(4, g.roomId).Bind(5, g.status).Bind(6, g.feeUnits)
-      .Bind(7, g.createdAt)
-      .Run();
-  return db.LastInsertId();
+      .Bind(7, g.createdAt);
+  return q->RunReturningId();
 }
 
 void MatchStore::SaveGame(Database& db, const GameRow& g) {
@@ -219,8 +218,8 @@ bool MatchStore::HasClaimedWin(Database& db, int64_t userId, int roomId, int64_t
 std::vector<int64_t> MatchStore::MatchesWithUnstartedGames(Database& db, int64_t createdBefore, int limit) {
   // Served by the partial index games_unstarted.
   auto q = db.Prepare(
-      "SELECT DISTINCT match_id FROM games WHERE status = 1 AND forfeit = 0 AND created_at <= ?1 "
-      "ORDER BY created_at LIMIT ?2");
+      "SELECT match_id FROM games WHERE status = 1 AND forfeit = 0 AND created_at <= ?1 "
+      "GROUP BY match_id ORDER BY MIN(created_at), match_id LIMIT ?2");
   q->Bind(1, createdBefore).Bind(2, limit);
   return IntColumn(*q);
 }

@@ -1,5 +1,6 @@
 #include "payments/PaymentService.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "accounts/Wallet.h"
@@ -94,8 +95,10 @@ void PaymentService::WaitWhilePending(RequestContext& ctx,
       std::optional<Order> order = find(*reader);
       if (!order || order->userId != ctx.UserId() || order->status != kPending) return;
     }
+    auto until = deadline;
+    if (ctx.Db().Shared()) until = std::min(until, std::chrono::steady_clock::now() + Database::kSharedPollInterval);
     std::unique_lock<std::mutex> lock(waitMutex_);
-    ordersChanged_.wait_until(lock, deadline, [&] { return stopping_ || generation_ != generation; });
+    ordersChanged_.wait_until(lock, until, [&] { return stopping_ || generation_ != generation; });
   }
 }
 

@@ -62,13 +62,14 @@ PayoutStore::RequestResult PayoutStore::Request(Database& db, int64_t userId, in
     const bool same = before->amountCents == amountCents && before->wallet == wallet;
     return same ? RequestResult::kRepeated : RequestResult::kReused;
   }
+  int64_t id = 0;
   {
     auto q = db.Prepare(
         "INSERT INTO payouts(user_id, request_id, amount_cents, fee_cents, wallet, state, created_at) "
-        "VALUES(?1, ?2, ?3, ?4, ?5, 'pending', ?6)");
-    q->Bind(1, userId).Bind(2, requestId).Bind(3, amountCents).Bind(4, feeCents).Bind(5, wallet).Bind(6, now).Run();
+        "VALUES(?1, ?2, ?3, ?4, ?5, 'pending', ?6) RETURNING id");
+    q->Bind(1, userId).Bind(2, requestId).Bind(3, amountCents).Bind(4, feeCents).Bind(5, wallet).Bind(6, now);
+    id = q->RunReturningId();
   }
-  const int64_t id = db.LastInsertId();
   if (!Wallet::Debit(db, userId, 0, amountCents, "payout_hold", Ref(id), now)) return RequestResult::kNoFunds;
   *out = *Load(db, id);
   return RequestResult::kCreated;

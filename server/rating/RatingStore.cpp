@@ -26,7 +26,7 @@ int64_t RatingStore::GamesRated(Database& db, int64_t userId) {
 void RatingStore::Put(Database& db, int64_t userId, const Rating& r, int64_t now) {
   auto q = db.Prepare(
       "INSERT INTO ratings(user_id, rating, deviation, volatility, games, updated_at) VALUES(?1, ?2, ?3, ?4, 1, ?5) "
-      "ON CONFLICT(user_id) DO UPDATE SET rating = ?2, deviation = ?3, volatility = ?4, games = games + 1, "
+      "ON CONFLICT(user_id) DO UPDATE SET rating = ?2, deviation = ?3, volatility = ?4, games = ratings.games + 1, "
       "updated_at = ?5");
   q->Bind(1, userId)
       .Bind(2, static_cast<int64_t>(r.rating * 1000.0 + 0.5))

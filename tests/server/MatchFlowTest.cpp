@@ -1,10 +1,13 @@
 // Matching, wheels, scores, settlement, claims and the house rival.
+#include <algorithm>
 #include <thread>
 
 #include <map>
 
 #include "ServerFixture.h"
+#include "admin/ConsolePages.h"
 #include "db/Database.h"
+#include "http/ApiCode.h"
 #include "support/PlayedGame.h"
 #include "util/SeededRandom.h"
 
@@ -448,6 +451,210 @@ TEST_F(RatedMatchFlow, TheRecordsCarryThePlayersRatingAsItStandsNow) {
   const nlohmann::json loser = Call(b, "GET", "game/history", {{"type", "1"}, {"limit", "20"}}).Data();
   ASSERT_EQ(loser.size(), 1u);
   EXPECT_LT(loser[0]["mine"]["rating"].get<int>(), 1500);
+}
+
+}  // namespace
+}  // namespace bd::server::test
+
+// Three instances of the server on one database server, each answering real HTTP: what must hold
+// across them holds in the database.
+namespace bd::server::test {
+namespace {
+
+class SharedMatchFlow : public MatchFlow {
+ protected:
+  static constexpr int kInstances = 3;
+  void SetUp() override {
+    if (!OnServerDatabase()) GTEST_SKIP() << "instances share a database server only";
+    MatchFlow::SetUp();
+    for (int i = 1; i < kInstances; ++i) {
+      auto another = std::make_unique<GameServer>();
+      ASSERT_TRUE(another->Start(Options())) << another->LastError();
+      others_.push_back(std::move(another));
+    }
+  }
+  void TearDown() override {
+    others_.clear();
+    MatchFlow::TearDown();
+  }
+  int PortOf(int i) const { return i % kInstances == 0 ? Port() : others_[i % kInstances - 1]->Port(); }
+  // Sends on instance `i`, and again (a new request) while the answer is "busy".
+  RawReply CallOn(int i, ApiTestClient c, const std::string& method, const std::string& path, const Params& p,
+                  int shift) {
+    c.port = PortOf(i);
+    RawReply r;
+    // Each call carries its own sequence number, so a retry is a new request.
+    c.timestampShift = shift;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      r = c.Call(method, path, p);
+      if (r.Code() != ApiCode::kBusy) break;
+    }
+    return r;
+  }
+  // Every balance equals the sum of its ledger.
+  void ExpectLedgerMatchesBalances() {
+    Database db;
+    std::string error;
+    ASSERT_TRUE(db.Open(DbPath(), &error)) << error;
+    auto lock = db.Lock();
+    const ConsolePages::LedgerCheck check = ConsolePages::CheckLedger(db);
+    EXPECT_GT(check.players, 0);
+    EXPECT_EQ(check.mismatched, 0);
+    EXPECT_EQ(check.balanceChips, check.ledgerChips);
+    EXPECT_EQ(check.balanceCents, check.ledgerCents);
+  }
+  int64_t One(const char* sql) {
+    Database db;
+    std::string error;
+    EXPECT_TRUE(db.Open(DbPath(), &error)) << error;
+    auto lock = db.Lock();
+    auto q = db.Prepare(sql);
+    return q->Step() ? q->Int(0) : -1;
+  }
+  // A whole match-begin request in room 2, to be sent as it is more than once.
+  static Params BeginRequest(const ApiTestClient& c) {
+    Params all = c.Common();
+    all.push_back({"type", "1"});
+    all.push_back({"room_params", Room(2)});
+    return all;
+  }
+  std::vector<std::unique_ptr<GameServer>> others_;
+};
+
+TEST_F(SharedMatchFlow, FiftyBeginsOnThreeInstancesTakeExactlyTheThreeFeesTheBalanceCovers) {
+  ApiTestClient a = Client("dev-shared-fees");
+  a.LoginAsGuest();
+  {
+    // 300 gold, written to the ledger as well, so that the books still add up.
+    Database db;
+    OpenScratchDatabase(db,
+                        "INSERT INTO ledger(user_id, kind, chips_delta, cents_delta, ref, created_at) "
+                        "SELECT id, 'test_set', 300 - chips, 0, '', 0 FROM users; UPDATE users SET chips = 300");
+  }
+  std::vector<int> codes(50);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 50; ++i) {
+    threads.emplace_back([&, i] {
+      codes[i] = CallOn(i, a, "POST", "game/match/begin", {{"type", "1"}, {"room_params", Room(2)}}, -3000 - i).Code();
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), 0), 3);
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), ApiCode::kInsufficientBalance), 47) << testing::PrintToString(codes);
+  EXPECT_EQ(a.Balance()["chips"], 0);
+  EXPECT_EQ(One("SELECT COUNT(*) FROM games"), 3);
+  ExpectLedgerMatchesBalances();
+}
+
+TEST_F(SharedMatchFlow, TwentyClaimsOnThreeInstancesPayOnce) {
+  ApiTestClient a = Client("dev-shared-claim-a");
+  ApiTestClient b = Client("dev-shared-claim-b");
+  a.LoginAsGuest();
+  b.LoginAsGuest();
+  a.port = PortOf(1);
+  const nlohmann::json ba = Begin(a, 2);
+  b.port = PortOf(2);
+  const nlohmann::json bb = Begin(b, 2);
+  // Opened on one instance, joined on another: one match, one seed.
+  EXPECT_EQ(ba["info"]["mine"]["seed"], bb["info"]["mine"]["seed"]);
+  const int ga = ba["info"]["mine"]["game_id"];
+  const int gb = bb["info"]["mine"]["game_id"];
+  a.port = PortOf(2);
+  ASSERT_EQ(End(a, ga, 23).Code(), 0);
+  b.port = PortOf(0);
+  ASSERT_EQ(End(b, gb, 0).Code(), 0);
+  std::atomic<int> ok{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 20; ++i) {
+    threads.emplace_back([&, i] {
+      if (CallOn(i, a, "POST", "game/claim", {{"game_id", std::to_string(ga)}}, -4000 - i).Code() == 0) ++ok;
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(ok, 20);  // every claim is answered; only one of them pays
+  EXPECT_EQ(a.Balance()["chips"], 1080);
+  EXPECT_EQ(One("SELECT COUNT(*) FROM ledger WHERE kind = 'match_reward'"), 1);
+  ExpectLedgerMatchesBalances();
+}
+
+// A reply lost on its way is asked for again through another instance: the same request, byte
+// for byte, gets the first reply and does nothing a second time.
+TEST_F(SharedMatchFlow, ARetryThroughAnotherInstanceGetsTheStoredReply) {
+  ApiTestClient a = Client("dev-shared-retry");
+  a.LoginAsGuest();
+  const Params all = BeginRequest(a);
+  a.port = PortOf(0);
+  const RawReply first = a.Send("POST", "game/match/begin", all, &a.token);
+  ASSERT_EQ(first.Code(), 0) << first.body;
+  a.port = PortOf(1);
+  const RawReply again = a.Send("POST", "game/match/begin", all, &a.token);
+  EXPECT_EQ(again.body, first.body);
+  EXPECT_EQ(One("SELECT COUNT(*) FROM games"), 1);
+  EXPECT_EQ(a.Balance()["chips"], 900);
+}
+
+// Copies of one request sent at once to all three instances: one runs, every copy gets its reply.
+TEST_F(SharedMatchFlow, CopiesOfOneRequestOnThreeInstancesAtOnceRunOnce) {
+  ApiTestClient a = Client("dev-shared-copies");
+  a.LoginAsGuest();
+  const Params all = BeginRequest(a);
+  std::vector<RawReply> replies(12);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 12; ++i) {
+    threads.emplace_back([&, i] {
+      ApiTestClient c = a;
+      c.port = PortOf(i);
+      for (int attempt = 0; attempt < 20; ++attempt) {
+        replies[i] = c.Send("POST", "game/match/begin", all, &c.token);
+        if (replies[i].Code() != ApiCode::kBusy) break;
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  ASSERT_EQ(replies[0].Code(), 0) << replies[0].body;
+  for (const RawReply& r : replies) EXPECT_EQ(r.body, replies[0].body);
+  EXPECT_EQ(One("SELECT COUNT(*) FROM games"), 1);
+  EXPECT_EQ(a.Balance()["chips"], 900);
+  ExpectLedgerMatchesBalances();
+}
+
+TEST_F(SharedMatchFlow, FortyPlayersOnThreeInstancesAreAllMatchedInPairsOnOneSeedEach) {
+  constexpr int kPlayers = 40;
+  std::vector<nlohmann::json> begun(kPlayers);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kPlayers; ++i) {
+    threads.emplace_back([&, i] {
+      ApiTestClient c = Client("dev-pair-" + std::to_string(i));
+      c.port = PortOf(i);
+      for (int attempt = 0; attempt < 20 && c.token.empty(); ++attempt) c.LoginAsGuest();
+      RawReply r = CallOn(i, c, "POST", "game/match/begin", {{"type", "1"}, {"room_params", Room(2)}}, -5000);
+      if (r.Code() == 0) begun[i] = r.Data()["info"]["mine"]; else begun[i] = r.body;
+    });
+  }
+  for (auto& t : threads) t.join();
+  for (int i = 0; i < kPlayers; ++i) ASSERT_TRUE(begun[i].is_object()) << "player " << i << ": " << begun[i];
+
+  // Every match holds two players, and both were handed its one seed.
+  Database db;
+  std::string error;
+  ASSERT_TRUE(db.Open(DbPath(), &error)) << error;
+  auto lock = db.Lock();
+  auto q = db.Prepare(
+      "SELECT g.match_id, d.udid, g.game_no, m.seed, m.open FROM games g JOIN guest_devices d ON d.user_id = g.user_id "
+      "JOIN matches m ON m.id = g.match_id ORDER BY g.match_id, d.udid");
+  std::map<int64_t, std::vector<std::string>> players;
+  while (q->Step()) {
+    const std::string udid = q->Text(1);
+    const int i = std::stoi(udid.substr(std::string("dev-pair-").size()));
+    EXPECT_EQ(begun[i]["game_id"], q->Int(2));
+    EXPECT_EQ(begun[i]["seed"], q->Int(3)) << udid;
+    EXPECT_EQ(q->Int(4), 0) << "match " << q->Int(0) << " is still open";
+    players[q->Int(0)].push_back(udid);
+  }
+  EXPECT_EQ(players.size(), static_cast<size_t>(kPlayers / 2));
+  for (const auto& [match, list] : players) {
+    EXPECT_EQ(list.size(), 2u) << "match " << match;
+  }
 }
 
 }  // namespace

@@ -222,3 +222,46 @@ TEST_F(StandalonePayments, SandboxCheckoutIsOffAndTheReturnPaysNothing) {
 
 }  // namespace
 }  // namespace bd::server::test
+
+namespace bd::server::test {
+namespace {
+
+// The return page reaches another instance than the one holding the status request: the wait
+// still ends when the order is paid, not when it runs out.
+class SharedPayments : public Payments {
+ protected:
+  nlohmann::json Overrides() const override {
+    nlohmann::json o = Payments::Overrides();
+    o["payments"]["status_wait_seconds"] = 20;
+    return o;
+  }
+  void SetUp() override {
+    if (!OnServerDatabase()) GTEST_SKIP() << "instances share a database server only";
+    Payments::SetUp();
+    other_ = std::make_unique<GameServer>();
+    ASSERT_TRUE(other_->Start(Options())) << other_->LastError();
+  }
+  void TearDown() override {
+    other_.reset();
+    Payments::TearDown();
+  }
+  std::unique_ptr<GameServer> other_;
+};
+
+TEST_F(SharedPayments, AStatusWaitEndsWhenAnotherInstancePaysTheOrder) {
+  const Checkout c = Start("5");
+  std::thread payer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    HttpGet(other_->Port(), c.pay);
+  });
+  const auto asked = std::chrono::steady_clock::now();
+  RawReply status = Call("GET", "paypal/status", {{"order_id", c.order}});
+  const auto waited = std::chrono::steady_clock::now() - asked;
+  payer.join();
+  EXPECT_EQ(status.Data()["status"], 3) << status.body;
+  // Far below the 20 s the wait would last if only this instance's own payments could end it.
+  EXPECT_LT(waited, std::chrono::seconds(10));
+}
+
+}  // namespace
+}  // namespace bd::server::test

@@ -48,7 +48,7 @@ TEST_F(Persistence, SchemaIsVersionedAndANewerFileIsRefused) {
     ASSERT_TRUE(db.Open(DbPath(), &error));
     auto lock = db.Lock();
     EXPECT_EQ(Schema::CurrentVersion(db), Schema::kVersion);
-    db.Exec("PRAGMA user_version=99");
+    db.Exec(OnServerDatabase() ? "UPDATE schema_version SET version = 99" : "PRAGMA user_version=99");
   }
   GameServer server;
   ServerOptions o;
@@ -61,6 +61,7 @@ TEST_F(Persistence, SchemaIsVersionedAndANewerFileIsRefused) {
 // A file from the first schema: its accounts survive the upgrade. The replies it stored may hold
 // log-in tokens in the clear, so they are dropped: a retry of such a request runs again.
 TEST_F(Persistence, UpgradedFileKeepsAccountsAndDropsStoredReplies) {
+  if (OnServerDatabase()) GTEST_SKIP() << "a database server starts at the whole schema";
   ApiTestClient device(0, kAuthKey, [this] { return Now(); }, "dev-upgrade");
   Params retried = device.Common();
   retried.push_back({"timezone", "Asian/Shanghai"});
@@ -111,6 +112,7 @@ TEST_F(Persistence, UpgradedFileKeepsAccountsAndDropsStoredReplies) {
 // The write-ahead log is copied into the database file while the server runs, not only when
 // it stops.
 TEST_F(Persistence, LogIsCopiedIntoTheFileWhileRunning) {
+  if (OnServerDatabase()) GTEST_SKIP() << "the write-ahead log is the SQLite file's own";
   ASSERT_TRUE(StartServer());
   const auto startSize = std::filesystem::file_size(DbPath());
   for (int i = 0; i < 20; ++i) {
@@ -128,6 +130,7 @@ TEST_F(Persistence, LogIsCopiedIntoTheFileWhileRunning) {
 // Under steady writing the log is started over between transactions instead of growing for as
 // long as the writing lasts.
 TEST_F(Persistence, LogIsStartedOverUnderSteadyWriting) {
+  if (OnServerDatabase()) GTEST_SKIP() << "the write-ahead log is the SQLite file's own";
   Database db;
   std::string error;
   ASSERT_TRUE(db.Open(DbPath(), &error)) << error;

@@ -10,6 +10,7 @@
 #include "ApiTestClient.h"
 #include "GameServer.h"
 #include "db/Database.h"
+#include "support/TestDatabase.h"
 
 namespace bd::server::test {
 
@@ -23,9 +24,11 @@ class ServerFixture : public ::testing::Test {
            ("bd-server-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
+    dbTarget_ = database_.Make((dir_ / "server.db").string());
   }
   void TearDown() override {
     server_.reset();
+    database_.Drop();
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
   }
@@ -37,8 +40,8 @@ class ServerFixture : public ::testing::Test {
             {"server", {{"max_connections_per_address", 64}}}};
   }
 
-  bool StartServer(nlohmann::json extra = nlohmann::json::object(), bool maintenance = false) {
-    server_ = std::make_unique<GameServer>();
+  // How StartServer starts the test's server (a second instance on the same database too).
+  ServerOptions Options(nlohmann::json extra = nlohmann::json::object(), bool maintenance = false) {
     ServerOptions o;
     o.dbPath = DbPath();
     o.quiet = true;
@@ -47,7 +50,11 @@ class ServerFixture : public ::testing::Test {
     o.configOverrides.merge_patch(extra);
     o.clock = [this] { return Now(); };
     o.replayWorker = replayWorker_;
-    const bool ok = server_->Start(o);
+    return o;
+  }
+  bool StartServer(nlohmann::json extra = nlohmann::json::object(), bool maintenance = false) {
+    server_ = std::make_unique<GameServer>();
+    const bool ok = server_->Start(Options(std::move(extra), maintenance));
     EXPECT_TRUE(ok) << server_->LastError();
     return ok;
   }
@@ -65,7 +72,10 @@ class ServerFixture : public ::testing::Test {
   ApiTestClient Client(const std::string& udid) {
     return ApiTestClient(server_->Port(), kAuthKey, [this] { return Now(); }, udid);
   }
-  std::string DbPath() const { return (dir_ / "server.db").string(); }
+  // The database of this test: a file, or a database of the test cluster (see TestDatabase).
+  std::string DbPath() const { return dbTarget_; }
+  // For tests of what only an SQLite file does.
+  static bool OnServerDatabase() { return TestDatabase::OnServer(); }
   // Opens `db` on this test's file, without the server, and runs `sql` on it.
   void OpenScratchDatabase(Database& db, const char* sql) {
     std::string error;
@@ -78,6 +88,8 @@ class ServerFixture : public ::testing::Test {
   std::unique_ptr<GameServer> server_;
   std::string replayWorker_;  // empty: this test binary
   std::filesystem::path dir_;
+  TestDatabase database_;
+  std::string dbTarget_;
   std::atomic<int64_t> fixedNow_{0};
   std::atomic<int64_t> shift_{0};
   static inline int counter_ = 0;

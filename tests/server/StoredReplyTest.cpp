@@ -84,8 +84,9 @@ TEST_F(StoredReplies, NoSecretAndNoReadIsStored) {
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_NE(rows[0].first.find("POST user/name"), std::string::npos);
   // Not in the table, nor anywhere in the database's files.
-  const std::string files = FileText(DbPath()) + FileText(DbPath() + "-wal");
-  ASSERT_FALSE(files.empty());
+  // A database server's files are its own; there the table is what can be checked.
+  const std::string files = OnServerDatabase() ? std::string() : FileText(DbPath()) + FileText(DbPath() + "-wal");
+  ASSERT_TRUE(OnServerDatabase() || !files.empty());
   for (const std::string& secret : secrets) {
     ASSERT_GE(secret.size(), 24u);
     for (const auto& row : rows) EXPECT_EQ(row.second.find(secret), std::string::npos);

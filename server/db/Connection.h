@@ -1,0 +1,45 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "db/Statement.h"
+
+namespace bd::server {
+
+// One connection to a database server shared by several server instances (PostgreSQL). The
+// embedded SQLite file is Database's own; this is what Database drives for the other kind.
+class Connection {
+ public:
+  virtual ~Connection() = default;
+  // Takes SQL written for SQLite (`?1` placeholders, MAX/MIN of two values) and runs it in this
+  // back end's dialect. Throws DatabaseError.
+  virtual std::unique_ptr<Statement> Prepare(const char* sql) = 0;
+  // Runs one or more statements without parameters.
+  virtual void Exec(const char* sql) = 0;
+  // A serializable transaction: every instance's transactions together act as if run one at a
+  // time, as the single writer of the SQLite file does; conflicts throw Kind::kConflict.
+  virtual void Begin() = 0;
+  virtual void Commit() = 0;
+  // Begin followed by SAVEPOINT `job`, and RELEASE `job` followed by Commit, each in one round
+  // trip: a request is a few statements, so the two it saves count.
+  virtual void BeginJob() = 0;
+  virtual void CommitJob() = 0;
+  virtual void Rollback() = 0;
+  // Rows the last statement changed.
+  virtual int Changes() const = 0;
+  // Whether the connection still works; false after the server went away.
+  virtual bool Healthy() const = 0;
+  // Connects again after a loss; false while the server is still away.
+  virtual bool Reconnect() = 0;
+  // Only reads from now on.
+  virtual void MakeReadOnly() = 0;
+  // Bytes the database takes on the server.
+  virtual int64_t StoredBytes() = 0;
+};
+
+// Opens a Connection for a target that is not a file (see Database::IsServerTarget); set once
+// by programs built with a database-server back end, before any database opens.
+using ConnectionOpener = std::function<std::unique_ptr<Connection>(const std::string& target, std::string* error)>;
+
+}  // namespace bd::server
