@@ -12,6 +12,11 @@
 //   bench_server_throughput --server_cpus=0,1 --client_cpus=2-7
 // (threads keep the CPU set of the thread that made them, so the server is started under the
 // first set and the client threads are made under the second).
+// --db=postgresql://... runs the house-rival flow on that (empty) PostgreSQL database instead of
+// an SQLite file, and --instances=N starts N servers on it, the clients spread over them in turn:
+//   bench_server_throughput --db=postgresql:///bench?host=/tmp/pg --instances=4
+//       --benchmark_filter='BM_MatchFlow/.*threads:(1|32)$'   (one command line)
+// (the matched players' server keeps its own SQLite file).
 // --transport=https serves and calls over TLS instead (a throwaway certificate, verified by the
 // clients, one handshake per client and its connection reused after it).
 #include <benchmark/benchmark.h>
@@ -39,6 +44,8 @@
 #include "IdleHold.h"
 #include "GameServer.h"
 #include "config/ServerConfig.h"
+#include "db/Database.h"
+#include "pg/PgConnection.h"
 #include "http/HttpLib.h"
 #include "http/RequestSignature.h"
 #include "util/FileLimit.h"
@@ -49,7 +56,9 @@ namespace {
 using Json = nlohmann::json;
 constexpr const char* kKey = "Kx7Qm2Vt9Rb4Nc8Lp3Hd6Zs1Wf5Yg0Ja";
 
-bd::server::GameServer* gServer = nullptr;      // rooms that give the house rival at once
+std::vector<bd::server::GameServer*> gServers;  // rooms that give the house rival at once
+std::string gDb;                                 // their database; empty: an SQLite file
+int gInstances = 1;
 bd::server::GameServer* gPairServer = nullptr;  // rooms that wait for a real rival
 bd::bench::IdleHold gIdle;
 int gWheelPrograms = 3;
@@ -161,11 +170,11 @@ std::string TakeFlag(int* argc, char** argv, const std::string& name) {
   return value;
 }
 
-bd::server::GameServer* StartServer(const std::string& folder, int houseWaitSeconds) {
+bd::server::GameServer* StartServer(const std::string& folder, int houseWaitSeconds, const std::string& db = "") {
   const std::filesystem::path dir = gDir / folder;
   std::filesystem::create_directories(dir);
   bd::server::ServerOptions o;
-  o.dbPath = (dir / "bench.db").string();
+  o.dbPath = db.empty() ? (dir / "bench.db").string() : db;
   o.quiet = true;
   // Enough gold for every entry. The flow clients all come from the loopback address; the idle
   // holder's connections wait between requests for as long as the runs take.
@@ -202,7 +211,8 @@ void StartServers() {
   std::filesystem::remove_all(gDir);
   std::filesystem::create_directories(gDir);
   // The house rival at once: no waiting in the flow.
-  gServer = StartServer("house", 0);
+  for (int i = 0; i < gInstances; ++i)
+    gServers.push_back(StartServer(gDb.empty() ? "house" : "house-" + std::to_string(i), 0, gDb));
   // A match stays open for a real rival for up to 3 s, the house after that (within the clients'
   // read time-out of 5 s).
   gPairServer = StartServer("paired", 3);
@@ -335,10 +345,14 @@ class FlowClient {
   uint64_t counter_ = 0;
 };
 
-// The flow by each benchmark thread against `server`, named `name` in the summary.
-void RunFlow(benchmark::State& state, bd::server::GameServer* server, const std::string& name, bool realRival) {
+// The flow by each benchmark thread against one of `servers` (the threads spread over them in
+// turn), named `name` in the summary.
+void RunFlow(benchmark::State& state, const std::vector<bd::server::GameServer*>& servers, const std::string& name,
+             bool realRival) {
   static std::atomic<int> nextDevice{0};
-  FlowClient client(server->Port(), "bench-device-" + std::to_string(nextDevice++));
+  const int device = nextDevice++;
+  FlowClient client(servers[static_cast<size_t>(device) % servers.size()]->Port(),
+                    "bench-device-" + std::to_string(device));
   Latencies latencies;
   if (!client.Login(latencies)) {
     state.SkipWithError("login failed");
@@ -394,13 +408,14 @@ void RunFlow(benchmark::State& state, bd::server::GameServer* server, const std:
 }
 
 std::string Name(const benchmark::State& state, const std::string& what) {
-  return std::to_string(state.threads()) + " client(s)" + what + (gHttps ? " over HTTPS" : "");
+  return std::to_string(state.threads()) + " client(s)" + what + (gHttps ? " over HTTPS" : "") +
+         (gDb.empty() ? "" : ", PostgreSQL, " + std::to_string(gInstances) + " instance(s)");
 }
 
-void BM_MatchFlow(benchmark::State& state) { RunFlow(state, gServer, Name(state, ""), false); }
+void BM_MatchFlow(benchmark::State& state) { RunFlow(state, gServers, Name(state, ""), false); }
 
 void BM_MatchedPlayers(benchmark::State& state) {
-  RunFlow(state, gPairServer, Name(state, " matched with each other"), true);
+  RunFlow(state, {gPairServer}, Name(state, " matched with each other"), true);
 }
 
 // The idle connections are opened once, by the first thread of the first run, while the others
@@ -408,10 +423,10 @@ void BM_MatchedPlayers(benchmark::State& state) {
 void BM_MatchFlowBesideIdle(benchmark::State& state) {
   if (state.thread_index() == 0 && gIdleOpened < 0) {
     const double before = ResidentKiB();
-    gIdleOpened = gIdle.Open(gServer->Port(), gIdleWanted);
+    gIdleOpened = gIdle.Open(gServers.front()->Port(), gIdleWanted);
     gIdleRssKiB = ResidentKiB() - before;
   }
-  RunFlow(state, gServer, Name(state, " beside " + std::to_string(gIdleWanted) + " idle connections"), false);
+  RunFlow(state, {gServers.front()}, Name(state, " beside " + std::to_string(gIdleWanted) + " idle connections"), false);
 }
 
 BENCHMARK(BM_MatchFlow)->Threads(1)->Threads(8)->Threads(32)->Threads(128)->Threads(1024)->UseRealTime()->MinTime(3.0);
@@ -455,6 +470,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   gHttps = transport == "https";
+  gDb = TakeFlag(&argc, argv, "db");
+  const std::string instances = TakeFlag(&argc, argv, "instances");
+  if (!instances.empty()) gInstances = std::atoi(instances.c_str());
+  if (gInstances < 1 || gInstances > 16 || (gInstances > 1 && gDb.empty())) {
+    std::fprintf(stderr, "--instances is 1 to 16, and above 1 needs a shared --db\n");
+    return 1;
+  }
+  bd::server::Database::SetServerOpener(bd::server::PgOpener());
   if (!idle.empty()) gIdleWanted = std::atoi(idle.c_str());
   // Both ends of the idle connections, the flow clients and the server's own files.
   if (files < static_cast<uint64_t>(gIdleWanted) + 4096) {
@@ -480,9 +503,11 @@ int main(int argc, char** argv) {
                 gIdleWanted, gIdleOpened, stillOpen, gIdleRssKiB, gIdleOpened > 0 ? gIdleRssKiB / gIdleOpened : 0.0);
   }
   gIdle.End();
-  gServer->Stop();
+  for (bd::server::GameServer* server : gServers) {
+    server->Stop();
+    delete server;
+  }
   gPairServer->Stop();
-  delete gServer;
   delete gPairServer;
   std::filesystem::remove_all(gDir);
   benchmark::Shutdown();
