@@ -118,7 +118,7 @@ bool GameServer::Start(const ServerOptions& options) {
     res.set_content(R"({"code":1500,"message":"internal error"})", "application/json");
   });
   p.router.Mount(http, kApiPath);
-  p.payments.MountPages(http, p.db);
+  p.payments.MountPages(http, p.executor);
   p.analytics.Mount(http, kAnalyticsPath);
   LegalPages::Mount(http);
   p.admin.Mount(http);

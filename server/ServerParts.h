@@ -40,7 +40,7 @@ class ServerParts {
         payments(config, clock),
         payouts(config),
         support(config),
-        analytics(db, config, clock),
+        analytics(db, executor, config, clock),
         admin(db, executor, config, clock, meter, dbPath) {}
 
   ServerConfig config;

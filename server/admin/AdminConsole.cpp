@@ -63,6 +63,14 @@ void AdminConsole::Mount(httplib::Server& server) {
       const std::string path = req.matches.size() > 1 ? req.matches[1].str() : std::string();
       try {
         if (post) Post(req, res, path); else Get(req, res, path);
+      } catch (const DatabaseError& e) {
+        ServerLog::Error(std::string("console storage failure on /admin/") + path + ": " + e.what());
+        if (e.GetKind() == DatabaseError::Kind::kBusy || e.GetKind() == DatabaseError::Kind::kConflict) {
+          res.set_header("Retry-After", "1");
+          Send(res, 503, Html::Bare("Busy", "<main class=\"error\">The server is busy; nothing was done. Try again.</main>"));
+        } else {
+          Send(res, 500, Html::Bare("Error", "<main class=\"error\">The console could not do that; see the server log.</main>"));
+        }
       } catch (const std::exception& e) {
         ServerLog::Error(std::string("console failure on /admin/") + path + ": " + e.what());
         Send(res, 500, Html::Bare("Error", "<main class=\"error\">The console could not do that; see the server log.</main>"));
@@ -147,8 +155,12 @@ void AdminConsole::LogIn(const httplib::Request& req, httplib::Response& res) {
     LoginPage(res, "The log-in form had expired. Try again.", 403);
     return;
   }
-  if (!limiter_.Allowed(peer, now)) {
-    AuditAlone(req, "login_limited", "", "too many wrong passwords");
+  const bool allowed = executor_.Run([&](DbExecutor::Tx& tx) -> std::string {
+                         if (limiter_.Take(tx.Db(), peer, now)) return "take";
+                         Audit(tx.Db(), req, "login_limited", "", "too many wrong passwords");
+                         return {};
+                       }) == "take";
+  if (!allowed) {
     LoginPage(res, "Too many wrong passwords. Wait a while before you try again.", 429);
     return;
   }
@@ -159,16 +171,16 @@ void AdminConsole::LogIn(const httplib::Request& req, httplib::Response& res) {
     right = PasswordHasher::Verify(config_.adminPasswordHash, password);
   }
   if (!right) {
-    limiter_.Failed(peer, now);
+    // The attempt Take counted stays as this failure.
     AuditAlone(req, "login_failed", "", "wrong password");
     LoginPage(res, "Wrong password.", 401);
     return;
   }
-  limiter_.Succeeded(peer);
   const std::string token = Crypto::RandomHex(32);
   const std::string csrf = Crypto::RandomHex(32);
   executor_.Run([&](DbExecutor::Tx& tx) -> std::string {
     Database& db = tx.Db();
+    limiter_.Succeeded(db, peer);
     auto prune = db.Prepare("DELETE FROM operator_sessions WHERE expires_at <= ?1");
     prune->Bind(1, now).Run();
     auto q = db.Prepare("INSERT INTO operator_sessions(token_hash, csrf, created_at, expires_at) VALUES(?1, ?2, ?3, ?4)");

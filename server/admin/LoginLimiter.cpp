@@ -2,35 +2,25 @@
 
 namespace bd::server {
 
-void LoginLimiter::Forget(std::deque<int64_t>& times, int64_t now) const {
-  while (!times.empty() && times.front() <= now - window_) times.pop_front();
-}
-
-bool LoginLimiter::Allowed(const std::string& peer, int64_t now) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  auto it = failures_.find(peer);
-  if (it == failures_.end()) return true;
-  Forget(it->second, now);
-  return static_cast<int>(it->second.size()) < attempts_;
-}
-
-void LoginLimiter::Failed(const std::string& peer, int64_t now) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  // Many peers at once: drop those whose failures have all aged out, so the map stays small.
-  if (failures_.size() > 4096) {
-    for (auto it = failures_.begin(); it != failures_.end();) {
-      Forget(it->second, now);
-      it = it->second.empty() ? failures_.erase(it) : std::next(it);
-    }
+bool LoginLimiter::Take(Database& db, const std::string& peer, int64_t now) const {
+  const int64_t oldest = now - window_;
+  {
+    auto prune = db.Prepare("DELETE FROM operator_login_failures WHERE at <= ?1");
+    prune->Bind(1, oldest).Run();
   }
-  std::deque<int64_t>& times = failures_[peer];
-  Forget(times, now);
-  times.push_back(now);
+  {
+    auto count = db.Prepare("SELECT COUNT(*) FROM operator_login_failures WHERE peer = ?1 AND at > ?2");
+    count->Bind(1, peer).Bind(2, oldest);
+    if (count->Step() && count->Int(0) >= attempts_) return false;
+  }
+  auto q = db.Prepare("INSERT INTO operator_login_failures(peer, at) VALUES(?1, ?2)");
+  q->Bind(1, peer).Bind(2, now).Run();
+  return true;
 }
 
-void LoginLimiter::Succeeded(const std::string& peer) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  failures_.erase(peer);
+void LoginLimiter::Succeeded(Database& db, const std::string& peer) const {
+  auto q = db.Prepare("DELETE FROM operator_login_failures WHERE peer = ?1");
+  q->Bind(1, peer).Run();
 }
 
 }  // namespace bd::server

@@ -40,8 +40,9 @@ bool IsLoopback(const std::string& address) {
 
 }  // namespace
 
-AnalyticsService::AnalyticsService(Database& db, const ServerConfig& config, std::function<int64_t()> clock)
-    : db_(db), config_(config), clock_(std::move(clock)) {}
+AnalyticsService::AnalyticsService(Database& db, DbExecutor& executor, const ServerConfig& config,
+                                   std::function<int64_t()> clock)
+    : db_(db), executor_(executor), config_(config), clock_(std::move(clock)) {}
 
 std::map<std::string, std::string> AnalyticsService::ParseForm(const std::string& body) {
   std::map<std::string, std::string> fields;
@@ -92,22 +93,18 @@ std::string AnalyticsService::Accept(const std::string& path, const std::string&
     for (const auto& [name, value] : fields) {
       if (name != "signature") stored[name] = value;
     }
-    auto lock = db_.Lock();
-    db_.Begin();
-    try {
+    // One request job: on a shared database a conflict with another instance is run again.
+    return executor_.Run([&](DbExecutor::Tx& tx) -> std::string {
+      Database& db = tx.Db();
       {
         // A form sent twice (same nonce, same signature) is one event.
-        auto q = db_.Prepare("SELECT reply FROM analytics_events WHERE signature = ?1");
+        auto q = db.Prepare("SELECT reply FROM analytics_events WHERE signature = ?1");
         q->Bind(1, given);
-        if (q->Step()) {
-          std::string reply = q->Text(0);
-          db_.Commit();
-          return reply;
-        }
+        if (q->Step()) return q->Text(0);
       }
       int64_t id = 0;
       {
-        auto q = db_.Prepare(
+        auto q = db.Prepare(
             "INSERT INTO analytics_events(path, signature, fields, reply, received_at) VALUES(?1, ?2, ?3, '', ?4) "
             "RETURNING id");
         q->Bind(1, path).Bind(2, given).Bind(3, stored.dump()).Bind(4, now);
@@ -118,17 +115,16 @@ std::string AnalyticsService::Accept(const std::string& path, const std::string&
       if (path == "api/init_conf") data["conf"] = config_.analyticsInitConf;
       const std::string reply = ApiRouter::EnvelopeText(ApiCode::kOk, "ok", &data, now);
       {
-        auto q = db_.Prepare("UPDATE analytics_events SET reply = ?2 WHERE id = ?1");
+        auto q = db.Prepare("UPDATE analytics_events SET reply = ?2 WHERE id = ?1");
         q->Bind(1, id).Bind(2, reply).Run();
       }
-      db_.Commit();
       return reply;
-    } catch (...) {
-      db_.Rollback();
-      throw;
-    }
+    });
   } catch (const ApiError& e) {
     return ApiRouter::EnvelopeText(e.Code(), e.what(), nullptr, now);
+  } catch (const DatabaseError& e) {
+    ServerLog::Error(std::string("analytics storage failure: ") + e.what());
+    return ApiRouter::EnvelopeText(ApiRouter::StorageFailureCode(e), ApiRouter::StorageFailureMessage(e), nullptr, now);
   } catch (const std::exception& e) {
     ServerLog::Error(std::string("analytics failure: ") + e.what());
     return ApiRouter::EnvelopeText(ApiCode::kInternalError, "internal error", nullptr, now);

@@ -6,6 +6,7 @@
 
 #include "config/ServerConfig.h"
 #include "db/Database.h"
+#include "db/DbExecutor.h"
 #include "http/HttpLib.h"
 
 namespace bd::server {
@@ -14,7 +15,7 @@ namespace bd::server {
 // and a loopback-only list of what arrived.
 class AnalyticsService {
  public:
-  AnalyticsService(Database& db, const ServerConfig& config, std::function<int64_t()> clock);
+  AnalyticsService(Database& db, DbExecutor& executor, const ServerConfig& config, std::function<int64_t()> clock);
   void Mount(httplib::Server& server, const std::string& base);
 
  private:
@@ -23,6 +24,7 @@ class AnalyticsService {
   static std::map<std::string, std::string> ParseForm(const std::string& body);
 
   Database& db_;
+  DbExecutor& executor_;
   const ServerConfig& config_;
   std::function<int64_t()> clock_;
 };

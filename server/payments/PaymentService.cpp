@@ -161,7 +161,7 @@ void PaymentService::Register(ApiRouter& router) {
               }});
 }
 
-void PaymentService::PageOutcome(Database& db, const httplib::Request& req, httplib::Response& res, int status) {
+void PaymentService::PageOutcome(DbExecutor& executor, const httplib::Request& req, httplib::Response& res, int status) {
   const std::string id = req.has_param("order_id") ? req.get_param_value("order_id") : std::string();
   const std::string key = req.has_param("key") ? req.get_param_value("key") : std::string();
   auto unknown = [&res] {
@@ -179,21 +179,27 @@ void PaymentService::PageOutcome(Database& db, const httplib::Request& req, http
   std::optional<Order> order;
   bool changed = false;
   try {
-    auto lock = db.Lock();
-    db.Begin();
-    try {
+    // Through the request jobs' executor: on a shared database a conflict with another instance
+    // is run again there, the same bounded way.
+    executor.Run([&](DbExecutor::Tx& tx) -> std::string {
+      Database& db = tx.Db();
       order = withKey(LoadOrder(db, id));
+      changed = false;
       if (order && status != 0) {
         changed = Finish(db, *order, status, clock_());
         order = LoadOrder(db, id);
       }
-      db.Commit();
-    } catch (...) {
-      db.Rollback();
-      throw;
-    }
+      return {};
+    });
   } catch (const DatabaseError& e) {
     ServerLog::Error(std::string("payment page storage failure: ") + e.what());
+    if (e.GetKind() == DatabaseError::Kind::kBusy || e.GetKind() == DatabaseError::Kind::kConflict) {
+      res.status = 503;
+      res.set_header("Retry-After", "1");
+      res.set_content(CheckoutPage::Outcome("Try again", "The server is busy; nothing was recorded. Reload this page."),
+                      "text/html; charset=utf-8");
+      return;
+    }
     res.status = 500;
     res.set_content(CheckoutPage::Outcome("Try again", "The payment could not be recorded."), "text/html; charset=utf-8");
     return;
@@ -213,15 +219,15 @@ void PaymentService::PageOutcome(Database& db, const httplib::Request& req, http
   res.set_content(html, "text/html; charset=utf-8");
 }
 
-void PaymentService::MountPages(httplib::Server& server, Database& db) {
-  server.Get("/paypal/checkout", [this, &db](const httplib::Request& req, httplib::Response& res) {
-    PageOutcome(db, req, res, 0);
+void PaymentService::MountPages(httplib::Server& server, DbExecutor& executor) {
+  server.Get("/paypal/checkout", [this, &executor](const httplib::Request& req, httplib::Response& res) {
+    PageOutcome(executor, req, res, 0);
   });
-  server.Get("/paypal/return", [this, &db](const httplib::Request& req, httplib::Response& res) {
-    PageOutcome(db, req, res, config_.sandboxCheckout ? kPaid : 0);
+  server.Get("/paypal/return", [this, &executor](const httplib::Request& req, httplib::Response& res) {
+    PageOutcome(executor, req, res, config_.sandboxCheckout ? kPaid : 0);
   });
-  server.Get("/paypal/cancel", [this, &db](const httplib::Request& req, httplib::Response& res) {
-    PageOutcome(db, req, res, kCancelled);
+  server.Get("/paypal/cancel", [this, &executor](const httplib::Request& req, httplib::Response& res) {
+    PageOutcome(executor, req, res, kCancelled);
   });
 }
 

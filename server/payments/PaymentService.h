@@ -30,7 +30,7 @@ class PaymentService {
 
   void Register(ApiRouter& router);
   // The sandbox pages: /paypal/checkout, /paypal/return, /paypal/cancel.
-  void MountPages(httplib::Server& server, Database& db);
+  void MountPages(httplib::Server& server, DbExecutor& executor);
   void Stop();
 
  private:
@@ -50,7 +50,7 @@ class PaymentService {
   bool Finish(Database& db, const Order& order, int status, int64_t now);
   Json StatusReply(Database& db, const Order& order);
   void WaitWhilePending(RequestContext& ctx, const std::function<std::optional<Order>(Database&)>& find);
-  void PageOutcome(Database& db, const httplib::Request& req, httplib::Response& res, int status);
+  void PageOutcome(DbExecutor& executor, const httplib::Request& req, httplib::Response& res, int status);
   void NotifyOrders();
 
   const ServerConfig& config_;

@@ -1,6 +1,9 @@
 // The operator console over HTTP: off without a password, log-in with a session cookie, the
 // log-in limit, CSRF tokens on every form, payout decisions, escaping and the audit log.
+#include <algorithm>
 #include <regex>
+#include <thread>
+#include <vector>
 
 #include "ServerFixture.h"
 #include "accounts/PasswordHasher.h"
@@ -168,6 +171,66 @@ TEST_F(AdminConsoleTest, TooManyWrongPasswordsLockTheLogIn) {
   EXPECT_EQ(Query("SELECT COUNT(*) FROM operator_audit WHERE action = 'login'"), "1");
   // Only a digest of the session cookie is stored.
   EXPECT_EQ(Query("SELECT token_hash FROM operator_sessions"), Crypto::Sha256Hex(op.cookies["bd_admin"]));
+}
+
+// Failures that left the window are deleted, not only skipped; a right password clears the rest.
+TEST_F(AdminConsoleTest, OldFailuresArePrunedAndARightPasswordForgetsThePeers) {
+  ASSERT_TRUE(StartServer());
+  Browser op(Port());
+  EXPECT_EQ(op.LogIn("guess-0"), 401);
+  EXPECT_EQ(op.LogIn("guess-1"), 401);
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM operator_login_failures"), "2");
+  Advance(901);
+  EXPECT_EQ(op.LogIn("guess-2"), 401);
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM operator_login_failures"), "1");
+  EXPECT_EQ(op.LogIn(kPassword), 303);
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM operator_login_failures"), "0");
+}
+
+// Wrong passwords sent at once, to every instance of the database (two when it is shared):
+// no more of them are checked than the limit, however they are spread.
+TEST_F(AdminConsoleTest, WrongPasswordsAtOnceOverInstancesGetNoMoreThanTheLimit) {
+  ASSERT_TRUE(StartServer());
+  std::unique_ptr<GameServer> other;
+  if (OnServerDatabase()) {
+    other = std::make_unique<GameServer>();
+    ASSERT_TRUE(other->Start(Options())) << other->LastError();
+  }
+  std::vector<int> statuses(10, 0);
+  std::vector<std::thread> guessers;
+  for (size_t i = 0; i < statuses.size(); ++i) {
+    guessers.emplace_back([&, i] {
+      Browser b(other && i % 2 == 1 ? other->Port() : Port());
+      statuses[i] = b.LogIn("guess-" + std::to_string(i));
+    });
+  }
+  for (auto& t : guessers) t.join();
+  // A guess whose conflicts outlast the retries is answered busy (not checked) on a shared database.
+  const auto checked = std::count(statuses.begin(), statuses.end(), 401);
+  for (int status : statuses) EXPECT_TRUE(status == 401 || status == 429 || status == 503) << status;
+  // Every guess not answered busy took a slot or was limited, and only a full limit limits.
+  const long busy = static_cast<long>(std::count(statuses.begin(), statuses.end(), 503));
+  EXPECT_EQ(checked, std::min(3L, static_cast<long>(statuses.size()) - busy));
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM operator_audit WHERE action = 'login_failed'"), std::to_string(checked));
+}
+
+// Two instances on one database: wrong passwords spread over both count as if sent to one, and
+// the lock holds on both.
+TEST_F(AdminConsoleTest, WrongPasswordsSpreadOverTwoInstancesAreLimitedTogether) {
+  if (!OnServerDatabase()) GTEST_SKIP() << "instances share a database server only";
+  ASSERT_TRUE(StartServer());
+  GameServer other;
+  ASSERT_TRUE(other.Start(Options())) << other.LastError();
+  Browser here(Port());
+  Browser there(other.Port());
+  EXPECT_EQ(here.LogIn("guess-0"), 401);
+  EXPECT_EQ(there.LogIn("guess-1"), 401);
+  EXPECT_EQ(here.LogIn("guess-2"), 401);
+  EXPECT_EQ(there.LogIn(kPassword), 429);
+  EXPECT_EQ(here.LogIn(kPassword), 429);
+  Advance(901);
+  EXPECT_EQ(there.LogIn(kPassword), 303);
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM operator_audit WHERE action = 'login_limited'"), "2");
 }
 
 TEST_F(AdminConsoleTest, ApprovePaysOnceRefuseRefundsOnceAndPagesEscape) {

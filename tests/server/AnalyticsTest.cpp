@@ -1,6 +1,8 @@
 // The analytics back end: the vectors' forms are accepted, altered ones refused, events listed.
 #include <fstream>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include "ServerFixture.h"
 
@@ -73,6 +75,37 @@ TEST_F(Analytics, StaleFormIsRefused) {
   Advance(20 * 3600);
   const nlohmann::json v = AnalyticsVectors()[0];
   EXPECT_EQ(Post(v["path"], v["form_body"]).Code(), 1002);
+}
+
+// Each form sent by several senders at once to two instances on one database: the copies'
+// transactions conflict (each looked for the form before storing it), the losers are run again
+// and find the stored event, so every copy gets the same reply, or "busy" once retries run out.
+TEST_F(Analytics, OneFormSentToTwoInstancesAtOnceIsOneEvent) {
+  if (!OnServerDatabase()) GTEST_SKIP() << "instances share a database server only";
+  GameServer other;
+  ASSERT_TRUE(other.Start(Options())) << other.LastError();
+  const nlohmann::json vectors = AnalyticsVectors();
+  for (const auto& v : vectors) {
+    SCOPED_TRACE(v["name"].get<std::string>());
+    std::vector<RawReply> replies(8);
+    std::vector<std::thread> senders;
+    for (size_t i = 0; i < replies.size(); ++i) {
+      senders.emplace_back([&, i] {
+        replies[i] = HttpPost(i % 2 == 0 ? Port() : other.Port(), "/analytics/" + v["path"].get<std::string>(),
+                              v["form_body"], "application/x-www-form-urlencoded");
+      });
+    }
+    for (auto& t : senders) t.join();
+    std::string stored;
+    for (const RawReply& r : replies) {
+      if (r.Code() == 1501) continue;
+      ASSERT_EQ(r.Code(), 0) << r.body;
+      if (stored.empty()) stored = r.body;
+      EXPECT_EQ(r.body, stored);
+    }
+    EXPECT_FALSE(stored.empty()) << "every copy answered busy";
+  }
+  EXPECT_EQ(HttpGet(Port(), "/analytics/api/events").Data().size(), vectors.size());
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // Deposits through the sandbox checkout page, and the card-charge order states.
+#include <algorithm>
 #include <regex>
 #include <thread>
 
@@ -261,6 +262,27 @@ TEST_F(SharedPayments, AStatusWaitEndsWhenAnotherInstancePaysTheOrder) {
   EXPECT_EQ(status.Data()["status"], 3) << status.body;
   // Far below the 20 s the wait would last if only this instance's own payments could end it.
   EXPECT_LT(waited, std::chrono::seconds(10));
+}
+
+// Both instances take one order's return page at once, from several browsers: the instances'
+// transactions conflict on the order, the conflicts are run again, and the order is credited once.
+// An answer is the paid page, or "busy" once the retries run out; never a failure.
+TEST_F(SharedPayments, ReturnPagesOnTwoInstancesAtOnceCreditTheOrderOnce) {
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    const double before = Money();
+    const Checkout c = Start("5");
+    std::vector<int> statuses(8, 0);
+    std::vector<std::thread> browsers;
+    for (size_t i = 0; i < statuses.size(); ++i) {
+      browsers.emplace_back([&, i] { statuses[i] = HttpGet(i % 2 == 0 ? Port() : other_->Port(), c.pay).status; });
+    }
+    for (auto& t : browsers) t.join();
+    for (int status : statuses) EXPECT_TRUE(status == 200 || status == 503) << status;
+    EXPECT_GT(std::count(statuses.begin(), statuses.end(), 200), 0);
+    EXPECT_EQ(StatusOf(c.order), 3);
+    EXPECT_DOUBLE_EQ(Money(), before + 5.0);
+  }
 }
 
 }  // namespace
