@@ -28,24 +28,22 @@ std::string Html::Money(int64_t cents) {
          std::to_string(part);
 }
 
-std::string Html::Time(int64_t unixSeconds) {
-  if (unixSeconds == 0) return "-";
+namespace {
+
+std::string Utc(int64_t unixSeconds, const char* format) {
   const std::time_t t = static_cast<std::time_t>(unixSeconds);
   std::tm tm{};
   gmtime_r(&t, &tm);
   char out[32];
-  std::strftime(out, sizeof out, "%Y-%m-%d %H:%M", &tm);
+  std::strftime(out, sizeof out, format, &tm);
   return out;
 }
 
-std::string Html::Day(int64_t unixSeconds) {
-  const std::time_t t = static_cast<std::time_t>(unixSeconds);
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  char out[16];
-  std::strftime(out, sizeof out, "%m-%d", &tm);
-  return out;
-}
+}  // namespace
+
+std::string Html::Time(int64_t unixSeconds) { return unixSeconds == 0 ? "-" : Utc(unixSeconds, "%Y-%m-%d %H:%M"); }
+
+std::string Html::Day(int64_t unixSeconds) { return Utc(unixSeconds, "%m-%d"); }
 
 std::string Html::Bare(const std::string& title, const std::string& body) {
   return "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"

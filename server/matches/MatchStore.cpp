@@ -1,4 +1,5 @@
 #include "matches/MatchStore.h"
+#include "rating/RatingStore.h"
 
 namespace bd::server {
 namespace {
@@ -91,18 +92,18 @@ std::vector<GameRow> MatchStore::RecentGames(Database& db, int64_t userId, int l
 
 std::optional<MatchRow> MatchStore::FindJoinable(Database& db, int roomId, int64_t userId, int64_t openSince,
                                                  int64_t rating, int band, int perSecond, int maxBand, int64_t now) {
-  // An unrated opener counts at the starting rating (1500, in thousandths).
+  // An unrated opener counts at the starting rating.
   auto q = db.Prepare(
       "SELECT m.id, m.room_id, m.seed, m.created_at, m.open, m.house_name, COALESCE(m.house_head, 0), "
       "COALESCE(m.house_score, 0), m.paired_at FROM matches m "
       "WHERE m.room_id = ?1 AND m.open = 1 AND m.created_at > ?3 "
       "AND NOT EXISTS (SELECT 1 FROM games g WHERE g.match_id = m.id AND (g.user_id = ?2 OR g.forfeit = 1)) "
       "AND ABS(COALESCE((SELECT r.rating FROM games g JOIN ratings r ON r.user_id = g.user_id "
-      "WHERE g.match_id = m.id ORDER BY g.id LIMIT 1), 1500000) - ?4) "
+      "WHERE g.match_id = m.id ORDER BY g.id LIMIT 1), ?9) - ?4) "
       "<= 1000 * MIN(?7, ?5 + ?6 * MAX(0, ?8 - m.created_at)) "
       "ORDER BY m.id LIMIT 1");
   q->Bind(1, roomId).Bind(2, userId).Bind(3, openSince).Bind(4, rating).Bind(5, band).Bind(6, perSecond);
-  q->Bind(7, maxBand).Bind(8, now);
+  q->Bind(7, maxBand).Bind(8, now).Bind(9, RatingStore::StartingThousandths());
   if (!q->Step()) return std::nullopt;
   return ReadMatch(*q);
 }
@@ -228,8 +229,8 @@ std::vector<int64_t> MatchStore::RecentScoresNear(Database& db, int roomId, int 
   auto q = db.Prepare(
       "SELECT g.score FROM games g LEFT JOIN ratings r ON r.user_id = g.user_id "
       "WHERE g.room_id = ?1 AND g.score IS NOT NULL AND g.forfeit = 0 AND g.verified = 1 "
-      "AND ABS(COALESCE(r.rating, 1500000) - ?3) <= 1000 * ?4 ORDER BY g.ended_at DESC, g.id DESC LIMIT ?2");
-  q->Bind(1, roomId).Bind(2, limit).Bind(3, rating).Bind(4, band);
+      "AND ABS(COALESCE(r.rating, ?5) - ?3) <= 1000 * ?4 ORDER BY g.ended_at DESC, g.id DESC LIMIT ?2");
+  q->Bind(1, roomId).Bind(2, limit).Bind(3, rating).Bind(4, band).Bind(5, RatingStore::StartingThousandths());
   return IntColumn(*q);
 }
 

@@ -14,7 +14,7 @@ Rating RatingStore::Get(Database& db, int64_t userId) {
 int64_t RatingStore::Thousandths(Database& db, int64_t userId) {
   auto q = db.Prepare("SELECT rating FROM ratings WHERE user_id = ?1");
   q->Bind(1, userId);
-  return q->Step() ? q->Int(0) : static_cast<int64_t>(Rating{}.rating * 1000.0);
+  return q->Step() ? q->Int(0) : StartingThousandths();
 }
 
 int64_t RatingStore::GamesRated(Database& db, int64_t userId) {

@@ -15,6 +15,8 @@ class RatingStore {
   static int64_t GamesRated(Database& db, int64_t userId);
   // The rating as stored, in thousandths (what matching compares).
   static int64_t Thousandths(Database& db, int64_t userId);
+  // What a player without a stored rating counts as, in thousandths.
+  static int64_t StartingThousandths() { return static_cast<int64_t>(Rating{}.rating * 1000.0); }
 
   // Rates one settled duel. `score` is the first player's result (1 win, 0.5 tie, 0 loss);
   // with no second player the first played the house, which plays at the first player's own
