@@ -1,5 +1,5 @@
 // The server's replay of match games: one whole game replayed headless in this process (goal:
-// a 90 s game in at most 10 ms of one core, floor 50 ms), and verified games per second through
+// a 90 s game, and a game the built-in player plays, in at most 4 ms of one core), and verified games per second through
 // the worker pool (run it under `taskset -c A,B` for a server on two cores; the pool then has
 // one worker per core it may use).
 #include <benchmark/benchmark.h>
@@ -11,8 +11,11 @@
 #include <thread>
 #include <vector>
 
+#include "game/GamePlayManager.h"
 #include "game/GameReplay.h"
+#include "game/HeadlessGame.h"
 #include "game/InputLog.h"
+#include "game/KnifeBot.h"
 #include "replay/ReplayPool.h"
 #include "replay/ReplayWorker.h"
 
@@ -21,19 +24,59 @@ using bd::server::ReplayPool;
 
 namespace {
 
-// Recorded with the built-in player: seed 42, cleared at the boss after 2177 steps (36 s), and
-// a full 90 s game in which no knife is thrown (the countdown ends it at step 5400).
-const char* kPlayedLog =
-    "v1;e=2177;t=40,63,29,29,29,47,27,134,67,29,57,41,29,33,128,35,29,29,29,33,29,37,135,29,30,29,64,29,29,34,29,"
-    "242,29,29,39,35,29,79,35,33,29";
+// A full 90 s game in which no knife is thrown (the countdown ends it at step 5400).
 const char* kIdleLog = "v1;e=5400;t=";
 
-void Replay(benchmark::State& state, int seed, const char* text) {
-  InputLog log = *DecodeInputLog(text).log;
+// A game the built-in player plays in this process the way the headless app plays it (fixed
+// steps, its own seeded choices), recorded as the client records it. Played afresh by each run,
+// so the log always fits this build's rules.
+struct BotGame {
+  InputLog log;
+  std::string text;
+  int score = 0;
+  std::string reason;
+};
+
+BotGame PlayWithTheBot(int seed, float skill) {
+  BotGame g;
+  {
+    HeadlessGame game(seed, [&](engine::Engine& e) { KnifeBot::Install(e, {skill, static_cast<uint64_t>(seed) * 7 + 1}); });
+    for (int i = 0; i <= InputLog::kMaxSteps + 60; ++i) {
+      GamePlayManager* m = game.manager();
+      if (!m || m->gameEnded()) break;
+      game.Step();
+    }
+    if (GamePlayManager* m = game.manager(); m && m->gameEnded()) {
+      g.log = m->inputLog();
+      g.score = m->knife_score + m->time_score + m->lives_score + m->combo_score;
+      g.reason = m->endReason();
+    }
+  }
+  g.text = EncodeInputLog(g.log);
+  return g;
+}
+
+// Seed 42 at the skill the app's bot plays with: it clears the boss in about 40 throws.
+const BotGame& PlayedGame() {
+  static const BotGame game = PlayWithTheBot(42, 0.9f);
+  return game;
+}
+
+void Replay(benchmark::State& state, int seed, const InputLog& log, const BotGame* played = nullptr) {
   int steps = 0;
   for (auto _ : state) {
     GameReplayResult r = ReplayGame(seed, log);
-    if (!r.ok) state.SkipWithError(r.error.c_str());
+    if (!r.ok) {
+      state.SkipWithError(r.error.c_str());
+      break;
+    }
+    // The replay must come to what the live game scored, or its time means nothing.
+    if (played && (r.score() != played->score || r.reason != played->reason)) {
+      state.SkipWithError(("the replay scored " + std::to_string(r.score()) + " (" + r.reason + "), the game " +
+                           std::to_string(played->score) + " (" + played->reason + ")")
+                              .c_str());
+      break;
+    }
     steps = r.endStep;
     benchmark::DoNotOptimize(r);
   }
@@ -42,10 +85,14 @@ void Replay(benchmark::State& state, int seed, const char* text) {
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void BM_ReplayFull90sGame(benchmark::State& state) { Replay(state, -5, kIdleLog); }
+void BM_ReplayFull90sGame(benchmark::State& state) { Replay(state, -5, *DecodeInputLog(kIdleLog).log); }
 BENCHMARK(BM_ReplayFull90sGame)->Unit(benchmark::kMillisecond);
 
-void BM_ReplayPlayedGame(benchmark::State& state) { Replay(state, 42, kPlayedLog); }
+void BM_ReplayPlayedGame(benchmark::State& state) {
+  const BotGame& g = PlayedGame();
+  state.counters["throws"] = static_cast<double>(g.log.throws.size());
+  Replay(state, 42, g.log, &g);
+}
 BENCHMARK(BM_ReplayPlayedGame)->Unit(benchmark::kMillisecond);
 
 // Verified games per second: as many callers as workers keep the pool busy.
@@ -57,11 +104,11 @@ void BM_VerifiedGamesThroughThePool(benchmark::State& state) {
     pool = std::make_unique<ReplayPool>(ReplayPool::Settings{});
     // Start every worker before the clock runs.
     std::vector<std::thread> warm;
-    for (int i = 0; i < pool->maxWorkers(); ++i) warm.emplace_back([] { pool->Replay(42, kPlayedLog); });
+    for (int i = 0; i < pool->maxWorkers(); ++i) warm.emplace_back([] { pool->Replay(42, PlayedGame().text); });
     for (auto& t : warm) t.join();
   }
   for (auto _ : state) {
-    if (!pool->Replay(42, kPlayedLog).done) ++failures;
+    if (!pool->Replay(42, PlayedGame().text).done) ++failures;
   }
   state.SetItemsProcessed(state.iterations());
   if (state.thread_index() == 0) {

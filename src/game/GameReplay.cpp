@@ -3,15 +3,9 @@
 #include <memory>
 
 #include "engine/core/Engine.h"
-#include "engine/core/Input.h"
-#include "engine/core/Scene.h"
-#include "engine/core/Time.h"
-#include "engine/physics/PhysicsSystem.h"
-#include "engine/platform/PreferenceStore.h"
 #include "game/GameData.h"
 #include "game/GamePlayManager.h"
-#include "game/PracticeSession.h"
-#include "scenes/GameScene.h"
+#include "game/HeadlessGame.h"
 
 namespace bd {
 
@@ -52,51 +46,37 @@ GameReplayResult ReplayGame(int seed, const InputLog& log) {
     r.error = "an engine is already running in this process";
     return r;
   }
-  PreferenceStore* previous = PreferenceStore::Current();
-  // The game writes its record and boss bag as it plays; a scratch store keeps them.
-  PreferenceStore scratch(":memory:");
-  PreferenceStore::SetCurrent(&scratch);
-  GameData::ResetState();
-  Input::Reset();
-  {
-    Engine engine;
-    InstallPhysics(engine);
-    PracticeSession::PrepareClient(engine, seed);
-    engine.Scenes().Register(GameScene::kName, [](Scene& s) { GameScene::Build(s); });
-    engine.Scenes().LoadScene(GameScene::kName);
-    GamePlayManager* m = GamePlayManager::instance.get();
-    if (!m) {
-      r.error = "the game scene has no game controller";
-    } else {
-      m->PlayBack(log);
-      // The countdown ends every game, so this bound is only reached by a broken build.
-      for (int frame = 0; frame <= InputLog::kMaxSteps + 60 && !m->gameEnded(); ++frame) {
-        engine.StepFixed(Time::kGameStep, Time::kGameStep);
-        if (!m->playbackError().empty()) break;
-      }
-      r.knife_score = m->knife_score;
-      r.time_score = m->time_score;
-      r.lives_score = m->lives_score;
-      r.combo_score = m->combo_score;
-      r.reason = m->endReason();
-      r.endStep = m->gameStep();
-      r.stage = GameData::Stage();
-      const size_t used = m->inputLog().throws.size();
-      if (!m->playbackError().empty()) {
-        r.error = m->playbackError();
-      } else if (!m->gameEnded()) {
-        r.error = "the game did not end";
-      } else if (used < log.throws.size()) {
-        r.error = "more throws than knives: the game ended at step " + std::to_string(r.endStep) + " with " +
-                  std::to_string(log.throws.size() - used) + " throws left, the next at step " +
-                  std::to_string(log.throws[used]);
-      } else {
-        r.ok = true;
-      }
-    }
+  HeadlessGame game(seed);
+  GamePlayManager* m = game.manager();
+  if (!m) {
+    r.error = "the game scene has no game controller";
+    return r;
   }
-  GameData::ResetState();
-  PreferenceStore::SetCurrent(previous);
+  m->PlayBack(log);
+  // The countdown ends every game, so this bound is only reached by a broken build.
+  for (int frame = 0; frame <= InputLog::kMaxSteps + 60 && !m->gameEnded(); ++frame) {
+    game.Step();
+    if (!m->playbackError().empty()) break;
+  }
+  r.knife_score = m->knife_score;
+  r.time_score = m->time_score;
+  r.lives_score = m->lives_score;
+  r.combo_score = m->combo_score;
+  r.reason = m->endReason();
+  r.endStep = m->gameStep();
+  r.stage = GameData::Stage();
+  const size_t used = m->inputLog().throws.size();
+  if (!m->playbackError().empty()) {
+    r.error = m->playbackError();
+  } else if (!m->gameEnded()) {
+    r.error = "the game did not end";
+  } else if (used < log.throws.size()) {
+    r.error = "more throws than knives: the game ended at step " + std::to_string(r.endStep) + " with " +
+              std::to_string(log.throws.size() - used) + " throws left, the next at step " +
+              std::to_string(log.throws[used]);
+  } else {
+    r.ok = true;
+  }
   return r;
 }
 

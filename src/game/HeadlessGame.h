@@ -1,0 +1,36 @@
+#pragma once
+#include <functional>
+
+#include "engine/core/Engine.h"
+#include "engine/platform/PreferenceStore.h"
+
+namespace bd {
+
+class GamePlayManager;
+
+// The knife game of one seed, headless and without drawing, as the server's replay runs it:
+// the engine with physics, a practice match on the seed, the game scene built from the designer
+// data, and a scratch preference store in memory for what the game writes as it plays. No other
+// engine may run in this process while it lives (the engine's state is process-wide); check
+// engine::Engine::Exists() first. The previous preference store comes back when it goes.
+class HeadlessGame {
+ public:
+  // `addSystems` runs before the scene loads (a player, for instance).
+  explicit HeadlessGame(int seed, const std::function<void(engine::Engine&)>& addSystems = {});
+  ~HeadlessGame();
+  HeadlessGame(const HeadlessGame&) = delete;
+  HeadlessGame& operator=(const HeadlessGame&) = delete;
+
+  engine::Engine& engine() { return *engine_; }
+  // The game controller of the scene; null when the scene has none.
+  GamePlayManager* manager() const;
+  // One fixed game step.
+  void Step();
+
+ private:
+  engine::PreferenceStore* previous_;
+  engine::PreferenceStore scratch_;
+  std::unique_ptr<engine::Engine> engine_;
+};
+
+}  // namespace bd
