@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -166,3 +167,78 @@ TEST_F(LifecycleTest, AsyncLoadReportsRisingProgress) {
 }
 
 }  // namespace
+
+namespace {
+
+// A component with no Update or LateUpdate of its own, among ones that have them.
+struct Quiet : Component {};
+
+// Does something to the scene in its Update.
+struct Actor : Component {
+  std::string id;
+  std::function<void()> act;
+  void Update() override {
+    g_log->push_back(id + ":Update");
+    if (act) act();
+  }
+};
+
+}  // namespace
+
+TEST_F(LifecycleTest, UpdatesFollowObjectAndComponentOrderAcrossChanges) {
+  auto* a = S().CreateObject("a");
+  auto* b = S().CreateObject("b");
+  a->AddComponent<Quiet>();
+  a->AddComponent<Probe>([](Probe& p) { p.id = "a1"; });
+  b->AddComponent<Probe>([](Probe& p) { p.id = "b1"; });
+  b->AddComponent<Quiet>();
+  engine.Step(1 / 60.f);
+  // Added later to the first object: it runs before the second object's components.
+  a->AddComponent<Probe>([](Probe& p) { p.id = "a2"; });
+  engine.Step(1 / 60.f);
+  log.clear();
+  engine.Step(1 / 60.f);
+  EXPECT_EQ(log, (std::vector<std::string>{"a1:Update", "a2:Update", "b1:Update", "a1:LateUpdate", "a2:LateUpdate",
+                                           "b1:LateUpdate"}));
+  // Disabled, inactive and destroyed components are left out; back on, they run in place again.
+  a->GetComponents<Probe>()[0]->SetEnabled(false);
+  b->SetActive(false);
+  log.clear();
+  engine.Step(1 / 60.f);
+  EXPECT_EQ(log, (std::vector<std::string>{"a2:Update", "a2:LateUpdate"}));
+  a->GetComponents<Probe>()[0]->SetEnabled(true);
+  b->SetActive(true);
+  Destroy(a->GetComponents<Probe>()[1]);
+  engine.Step(1 / 60.f);
+  log.clear();
+  engine.Step(1 / 60.f);
+  EXPECT_EQ(log, (std::vector<std::string>{"a1:Update", "b1:Update", "a1:LateUpdate", "b1:LateUpdate"}));
+}
+
+TEST_F(LifecycleTest, AnUpdateThatChangesTheSceneLeavesTheRestOfThePassAsItWas) {
+  auto* a = S().CreateObject("a");
+  auto* b = S().CreateObject("b");
+  a->AddComponent<Actor>([&](Actor& x) {
+    x.id = "a1";
+    // Deactivates its own object, adds a component and an object, destroys the other object.
+    x.act = [&, a, b] {
+      if (x.act == nullptr) return;
+      a->SetActive(false);
+      a->AddComponent<Probe>([](Probe& p) { p.id = "late"; });
+      S().CreateObject("c")->AddComponent<Probe>([](Probe& p) { p.id = "c1"; });
+      Destroy(b);
+      x.act = nullptr;
+    };
+  });
+  a->AddComponent<Actor>([](Actor& x) { x.id = "a2"; });
+  b->AddComponent<Actor>([](Actor& x) { x.id = "b1"; });
+  engine.Step(1 / 60.f);
+  // The rest of the deactivated object still ran, and so did the object marked for destruction;
+  // what was created waits for its Start (on the inactive object, for its Awake too).
+  EXPECT_EQ(log, (std::vector<std::string>{"a1:Update", "c1:Awake", "c1:OnEnable", "a2:Update", "b1:Update"}));
+  a->SetActive(true);
+  log.clear();
+  engine.Step(1 / 60.f);
+  EXPECT_EQ(log, (std::vector<std::string>{"late:Start", "c1:Start", "a1:Update", "a2:Update", "late:Update",
+                                           "c1:Update", "late:LateUpdate", "c1:LateUpdate"}));
+}

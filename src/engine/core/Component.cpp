@@ -10,6 +10,16 @@ namespace bd::engine {
 Transform* Component::transform() const { return gameObject_ ? gameObject_->transform() : nullptr; }
 Scene* Component::scene() const { return gameObject_ ? gameObject_->scene() : nullptr; }
 
+void Component::Update() {
+  noUpdate_ = true;
+  if (Scene* s = scene()) s->NoteStructureChange();
+}
+
+void Component::LateUpdate() {
+  noLateUpdate_ = true;
+  if (Scene* s = scene()) s->NoteStructureChange();
+}
+
 bool Component::isActiveAndEnabled() const {
   return enabled_ && !destroyed_ && gameObject_ && gameObject_->activeInHierarchy();
 }

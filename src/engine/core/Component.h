@@ -38,8 +38,10 @@ class Component : public std::enable_shared_from_this<Component> {
   virtual void Awake() {}
   virtual void OnEnable() {}
   virtual void Start() {}
-  virtual void Update() {}
-  virtual void LateUpdate() {}
+  // The base's empty Update and LateUpdate note that the component has none, so the scene's
+  // per-frame walks leave it out from then on.
+  virtual void Update();
+  virtual void LateUpdate();
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
   virtual void OnCollisionEnter2D(const Collision2D&) {}
@@ -70,6 +72,8 @@ class Component : public std::enable_shared_from_this<Component> {
   bool enabledCalled_ = false;
   bool destroyPending_ = false;
   bool destroyed_ = false;
+  bool noUpdate_ = false;
+  bool noLateUpdate_ = false;
 };
 
 }  // namespace bd::engine

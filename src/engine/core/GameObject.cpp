@@ -73,6 +73,7 @@ void GameObject::DeactivateComponents() {
 void GameObject::AttachComponent(std::shared_ptr<Component> c) {
   c->gameObject_ = this;
   components_.push_back(c);
+  scene_->NoteStructureChange();
   // A UI rectangle counts itself in when it wakes; other components matter only on UI.
   if (transform_.watchedInSubtree()) SceneRevision::Bump();
   if (activeInHierarchy()) scene_->QueueAwake(c.get());

@@ -21,6 +21,7 @@ Scene::AwakeScope::~AwakeScope() {
 GameObject* Scene::CreateObject(const std::string& name, Transform* parent) {
   auto obj = std::make_shared<GameObject>(this, name);
   objects_.push_back(obj);
+  NoteStructureChange();
   if (parent && parent->watchedInSubtree()) SceneRevision::Bump();
   if (parent) {
     obj->transform_.parent_ = parent;
@@ -93,22 +94,42 @@ void Scene::RunStarts() {
   }
 }
 
-// Calls `phase` on every started, enabled component of the active objects, in creation order.
-// Objects created during the pass wait for the next frame.
-void Scene::RunPhase(void (Component::*phase)()) {
-  size_t n = objects_.size();
-  for (size_t i = 0; i < n && i < objects_.size(); ++i) {
-    GameObject* o = objects_[i].get();
-    if (o->destroyed_ || !o->activeInHierarchy()) continue;
-    for (size_t k = 0; k < o->components_.size(); ++k) {
-      Component* c = o->components_[k].get();
-      if (c->started_ && c->enabled_ && !c->destroyed_) (c->*phase)();
+// Objects and components created during the pass wait for the next frame (they have not
+// started yet).
+void Scene::RunPhase(int list, void (Component::*phase)()) {
+  std::vector<Component*>& members = phaseLists_[list];
+  if (phaseListsStale_[list]) {
+    phaseListsStale_[list] = false;
+    members.clear();
+    for (const auto& o : objects_) {
+      if (o->destroyed_) continue;
+      for (const auto& c : o->components_)
+        if (!c->destroyed_ && !(list == 0 ? c->noUpdate_ : c->noLateUpdate_)) members.push_back(c.get());
     }
+  }
+  // An object's activity is read when the walk reaches it: a component that deactivates its own
+  // object does not stop the ones after it in this pass. Freeing anything empties the list,
+  // which ends the walk.
+  const GameObject* current = nullptr;
+  bool currentLive = false;
+  for (size_t i = 0; i < members.size(); ++i) {
+    Component* c = members[i];
+    const GameObject* o = c->gameObject_;
+    if (o != current) {
+      current = o;
+      currentLive = o && o->scene_ == this && !o->destroyed_ && o->activeInHierarchy();
+    }
+    if (currentLive && c->started_ && c->enabled_ && !c->destroyed_) (c->*phase)();
   }
 }
 
-void Scene::RunUpdates() { RunPhase(&Component::Update); }
-void Scene::RunLateUpdates() { RunPhase(&Component::LateUpdate); }
+void Scene::ForgetPhaseLists() {
+  for (auto& l : phaseLists_) l.clear();
+  NoteStructureChange();
+}
+
+void Scene::RunUpdates() { RunPhase(0, &Component::Update); }
+void Scene::RunLateUpdates() { RunPhase(1, &Component::LateUpdate); }
 
 void Scene::MarkDestroy(GameObject* obj) {
   if (!obj || obj->destroyPending_ || obj->destroyed_) return;
@@ -149,6 +170,7 @@ void Scene::DestroyNow(GameObject* obj) {
 
 void Scene::FlushDestroyed() {
   if (pendingDestroy_.empty() && pendingDestroyComponents_.empty()) return;
+  ForgetPhaseLists();
   // OnDestroy may destroy further objects; keep going until nothing is pending.
   while (!pendingDestroy_.empty() || !pendingDestroyComponents_.empty()) {
     auto comps = std::move(pendingDestroyComponents_);
@@ -174,6 +196,7 @@ void Scene::FlushDestroyed() {
 void Scene::DestroyAll() {
   if (destroyingAll_) return;
   destroyingAll_ = true;
+  ForgetPhaseLists();
   for (GameObject* r : std::vector<GameObject*>(roots_))
     if (!r->transform_.parent()) MarkDestroy(r);
   FlushDestroyed();
@@ -191,6 +214,8 @@ void Scene::MoveRootTo(GameObject* root, Scene& target) {
     for (Transform* c : o->transform_.children()) collect(c->gameObject());
   };
   collect(root);
+  NoteStructureChange();
+  target.NoteStructureChange();
   for (GameObject* o : tree) {
     auto it = std::find_if(objects_.begin(), objects_.end(), [o](auto& p) { return p.get() == o; });
     if (it == objects_.end()) continue;

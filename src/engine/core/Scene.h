@@ -70,13 +70,20 @@ class Scene {
   void MarkDestroy(GameObject* obj);
   void MarkDestroy(Component* c);
 
+  // Components came, went or changed scene, or one turned out to have no Update or LateUpdate:
+  // the lists the frame phases walk are made again before the next walk.
+  void NoteStructureChange() { phaseListsStale_[0] = phaseListsStale_[1] = true; }
+
   // Moves an object tree from this scene into another (used for objects that survive loads).
   void MoveRootTo(GameObject* root, Scene& target);
 
  private:
   friend class GameObject;
   friend class Component;
-  void RunPhase(void (Component::*phase)());
+  // Calls `phase` (list 0: Update, 1: LateUpdate) on every started, enabled component of the
+  // active objects, in the order of the objects and of their components.
+  void RunPhase(int list, void (Component::*phase)());
+  void ForgetPhaseLists();
   void QueueAwake(Component* c);
   void FlushAwake();
   void DestroyNow(GameObject* obj);
@@ -94,6 +101,11 @@ class Scene {
   // Something may be waiting for its Start (woken, enabled or activated since the last look);
   // while false, RunStarts has nothing to find and skips its walk.
   bool startsPending_ = true;
+  // The components that may have an Update (0) or a LateUpdate (1), in walking order; most of a
+  // scene's components have neither, and a walk of only these is what a frame pays for. Emptied
+  // before anything is freed, so an entry is always a live component.
+  std::vector<Component*> phaseLists_[2];
+  bool phaseListsStale_[2] = {true, true};
 };
 
 // Destroys at the end of the frame.
