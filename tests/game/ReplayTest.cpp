@@ -151,10 +151,7 @@ PlayedRun PlayAtSteps(int seed, const std::vector<int>& steps, float scale = 1, 
   GamePlayManager* m = w.manager();
   r.log = m->inputLog();
   r.reason = m->endReason();
-  r.parts[0] = m->knife_score;
-  r.parts[1] = m->time_score;
-  r.parts[2] = m->lives_score;
-  r.parts[3] = m->combo_score;
+  ReadScoreParts(*m, r.parts);
   return r;
 }
 

@@ -47,6 +47,14 @@ inline PlayedGame PlayGame(int seed, int every, bool replay = true) {
   return g;
 }
 
+// The four score parts a game came to: knife, time, lives, combo.
+inline void ReadScoreParts(const GamePlayManager& m, int parts[4]) {
+  parts[0] = m.knife_score;
+  parts[1] = m.time_score;
+  parts[2] = m.lives_score;
+  parts[3] = m.combo_score;
+}
+
 // The wire forms a client sends: "score_params" of four parts, "game_params" of the seed's wheel.
 inline std::string ScoreParams(int64_t knife, int64_t time, int64_t live, int64_t combo) {
   return "{\"knifeScore\":" + std::to_string(knife) + ",\"timeScore\":" + std::to_string(time) +

@@ -171,7 +171,8 @@ bool PhysicsWorld::LayersCollide(int a, int b) const {
   return (layerMask_[a] >> b) & 1u;
 }
 
-Collider2D* PhysicsWorld::OverlapPoint(Vec2 p) const {
+Collider2D* PhysicsWorld::OverlapPoint(Vec2 p) {
+  if (shapesBehind_) SyncBeforeStep(true);
   struct Query : b2QueryCallback {
     b2Vec2 point;
     Collider2D* found = nullptr;
@@ -235,14 +236,48 @@ void PhysicsWorld::Update(float scaledDelta) {
 }
 
 void PhysicsWorld::Simulate(float dt) {
-  SyncBeforeStep();
-  impl_->world.Step(dt, kVelocityIterations, kPositionIterations);
   ++stepCount_;
-  WriteBack();
-  Deliver();
+  // The first step runs whole, so the simulation's step history (it scales carried impulses by
+  // the ratio of this step to the last) is the same as without idle steps.
+  auto whole = [&] {
+    ++shapeStepCount_;
+    SyncBeforeStep(true);
+    impl_->world.Step(dt, kVelocityIterations, kPositionIterations);
+    WriteBack();
+    Deliver();
+  };
+  if (!skipIdleShapes_ || shapeStepCount_ == 0 || ShapesInPlay()) return whole();
+  SyncBeforeStep(false);
+  // A shape moved onto a dynamic body just now: the step is not idle after all.
+  if (ShapesInPlay()) return whole();
+  bool moving = false;
+  if (moveShapeless_)
+    for (const Rigidbody2D* rb : bodies_)
+      if (rb->body_->IsEnabled() && rb->body_->GetType() == b2_dynamicBody && rb->body_->IsAwake()) moving = true;
+  if (moving) {
+    // Falling pictures: nothing here can touch (no contact exists without a dynamic shape).
+    impl_->world.Step(dt, kVelocityIterations, kPositionIterations);
+    WriteBack();
+  } else {
+    // What a step does to the broad phase with nothing to pair: the shapes that moved (made,
+    // re-made, reshaped) are taken as seen, as the step would, so the next step pairs the
+    // same way whether or not this one ran.
+    const_cast<b2ContactManager&>(impl_->world.GetContactManager()).FindNewContacts();
+  }
 }
 
-void PhysicsWorld::SyncBeforeStep() {
+bool PhysicsWorld::ShapesInPlay() const {
+  for (const Rigidbody2D* rb : bodies_) {
+    const b2Body* b = rb->body_;
+    if (!b->IsEnabled() || !b->GetFixtureList()) continue;
+    if (b->GetType() == b2_dynamicBody) return true;
+    if (b->GetType() == b2_kinematicBody && (b->GetLinearVelocity() != b2Vec2_zero || b->GetAngularVelocity() != 0))
+      return true;
+  }
+  return false;
+}
+
+void PhysicsWorld::SyncBeforeStep(bool shapes) {
   // Objects moved to another scene continue in that scene's world.
   std::vector<Rigidbody2D*> movedBodies;
   std::vector<Collider2D*> movedColliders;
@@ -267,6 +302,17 @@ void PhysicsWorld::SyncBeforeStep() {
     const Transform* t = rb->transform();
     Vec2 p = t->position();
     float r = t->rotation();
+    rb->lagging_ = false;
+    if (!shapes && b->GetFixtureList()) {
+      // Left where it is; the component still answers with where it would be.
+      if (p != rb->syncedPos_ || r != rb->syncedRot_) {
+        rb->lagging_ = true;
+        rb->lagPos_ = p;
+        rb->lagRot_ = r;
+        shapesBehind_ = true;
+      }
+      continue;
+    }
     if (p != rb->syncedPos_ || r != rb->syncedRot_) {
       b->SetTransform(b2Vec2(p.x, p.y), r * kDeg2Rad);
       WakeTouching(b);
@@ -280,12 +326,18 @@ void PhysicsWorld::SyncBeforeStep() {
   std::vector<Collider2D*> rebind, reshape;
   for (Collider2D* c : colliders_) {
     const Transform* t = c->transform();
+    // A shape that changes bodies is made again in every step, idle or not: the order shapes are
+    // made in orders their contacts.
     if (t->parent() != c->builtParent_) {
       c->builtParent_ = t->parent();
       if (c->FindRigidbody() != c->rigidbody_) {
         rebind.push_back(c);
         continue;
       }
+    }
+    if (!shapes) {
+      shapesBehind_ = true;
+      continue;
     }
     if (t->lossyScale() != c->builtScale_) {
       reshape.push_back(c);
@@ -311,6 +363,7 @@ void PhysicsWorld::SyncBeforeStep() {
     c->Attach();
   }
   for (Collider2D* c : reshape) c->Reshape();
+  if (shapes) shapesBehind_ = false;
 }
 
 void PhysicsWorld::WriteBack() {

@@ -35,7 +35,22 @@ class PhysicsWorld {
   // Adds `scaledDelta` to the accumulator and runs every whole fixed step it holds.
   void Update(float scaledDelta);
   // One step of `dt` seconds: sync poses, simulate, write back, deliver contact events.
+  //
+  // A step in which no dynamic body has a shape can make no contact, so the shapes of static and
+  // kinematic bodies (a turning wheel and everything stuck in it) are not moved in it: they stay
+  // where the simulation last had them and catch up, in one move, in the next step with such a
+  // body, before anything is simulated. Bodies without shapes still follow their objects in
+  // every step, so a shape they are given meets the world where it is.
   void Simulate(float dt);
+  // Whether idle steps leave the shapes where they are (on by default). Off, every step moves
+  // them: the same games come out, only slower.
+  void SetSkipIdleShapes(bool on) { skipIdleShapes_ = on; }
+  bool skipIdleShapes() const { return skipIdleShapes_; }
+  // Whether dynamic bodies without shapes (knives falling off the screen) move at all. Nothing
+  // touches them and the game reads nothing of them, so a headless replay turns them off.
+  void SetMoveShapelessBodies(bool on) { moveShapeless_ = on; }
+  // Steps so far that moved the shapes (the others were idle).
+  int64_t shapeStepCount() const { return shapeStepCount_; }
   // A stall beyond this many steps in one frame is dropped rather than caught up.
   static constexpr int kMaxStepsPerFrame = 50;
 
@@ -43,8 +58,9 @@ class PhysicsWorld {
   void IgnoreLayerCollision(int layerA, int layerB, bool ignore = true);
   bool GetIgnoreLayerCollision(int layerA, int layerB) const;
 
-  // The first shape containing the world point (triggers included), or nullptr.
-  Collider2D* OverlapPoint(Vec2 worldPoint) const;
+  // The first shape containing the world point (triggers included), or nullptr. Shapes an idle
+  // step left behind are brought to their objects first.
+  Collider2D* OverlapPoint(Vec2 worldPoint);
 
   const std::vector<Rigidbody2D*>& rigidbodies() const { return bodies_; }
   const std::vector<Collider2D*>& colliders() const { return colliders_; }
@@ -67,7 +83,11 @@ class PhysicsWorld {
   void Unregister(Rigidbody2D* rb);
   void Register(Collider2D* c);
   void Unregister(Collider2D* c);
-  void SyncBeforeStep();
+  // Whether some enabled dynamic body has a shape, or some kinematic one with a shape moves by
+  // itself: only then can the step make or change a contact.
+  bool ShapesInPlay() const;
+  // `shapes` false: only the bodies without shapes follow their objects (see Simulate).
+  void SyncBeforeStep(bool shapes);
   void WriteBack();
   void Deliver();
 
@@ -78,7 +98,11 @@ class PhysicsWorld {
   std::array<uint32_t, 32> layerMask_;
   double accumulator_ = 0;
   int64_t stepCount_ = 0;
+  int64_t shapeStepCount_ = 0;
   uint64_t nextSerial_ = 0;
+  bool skipIdleShapes_ = true;
+  bool moveShapeless_ = true;
+  bool shapesBehind_ = false;  // an idle step left some shape where it was
 };
 
 }  // namespace bd::engine

@@ -122,12 +122,14 @@ float Rigidbody2D::mass() const {
 
 Vec2 Rigidbody2D::position() const {
   if (!body_) return transform() ? transform()->position() : Vec2{};
+  if (lagging_) return lagPos_;
   b2Vec2 p = body_->GetPosition();
   return {p.x, p.y};
 }
 
 float Rigidbody2D::rotation() const {
   if (!body_) return transform() ? transform()->rotation() : 0.0f;
+  if (lagging_) return lagRot_;
   return body_->GetAngle() * kRad2Deg;
 }
 

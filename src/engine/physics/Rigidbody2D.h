@@ -53,7 +53,8 @@ class Rigidbody2D : public Component {
 
   // Sum of the colliders' density times area (1 for a dynamic body without colliders).
   float mass() const;
-  // World pose of the body as the simulation sees it.
+  // World pose of the body as the simulation sees it (a static or kinematic body with shapes that
+  // an idle step left behind: where its object is, which is where the next step puts it).
   Vec2 position() const;
   float rotation() const;  // degrees
   bool IsAwake() const;
@@ -107,6 +108,10 @@ class Rigidbody2D : public Component {
   float syncedRot_ = 0;
   Vec2 stepStartPos_{};
   float stepStartAngle_ = 0;
+  // Set by an idle step that left the body behind its object (see PhysicsWorld::Simulate).
+  bool lagging_ = false;
+  Vec2 lagPos_{};
+  float lagRot_ = 0;
 };
 
 }  // namespace bd::engine
