@@ -16,6 +16,7 @@
 #include "game/HeadlessGame.h"
 #include "game/InputLog.h"
 #include "game/KnifeBot.h"
+#include "scenes/GameDesign.h"
 #include "replay/ReplayPool.h"
 #include "replay/ReplayWorker.h"
 
@@ -40,7 +41,9 @@ struct BotGame {
 BotGame PlayWithTheBot(int seed, float skill) {
   BotGame g;
   {
-    HeadlessGame game(seed, [&](engine::Engine& e) { KnifeBot::Install(e, {skill, static_cast<uint64_t>(seed) * 7 + 1}); });
+    HeadlessGame::Settings settings;
+    settings.addSystems = [&](engine::Engine& e) { KnifeBot::Install(e, {skill, static_cast<uint64_t>(seed) * 7 + 1}); };
+    HeadlessGame game(seed, settings);
     for (int i = 0; i <= InputLog::kMaxSteps + 60; ++i) {
       GamePlayManager* m = game.manager();
       if (!m || m->gameEnded()) break;
@@ -62,10 +65,19 @@ const BotGame& PlayedGame() {
   return game;
 }
 
+// The designer data, read once as a replay worker reads it.
+const GameDesign& Design() {
+  static const GameDesign design = [] {
+    std::vector<std::string> errors;
+    return GameDesign::Load(errors);
+  }();
+  return design;
+}
+
 void Replay(benchmark::State& state, int seed, const InputLog& log, const BotGame* played = nullptr) {
   int steps = 0;
   for (auto _ : state) {
-    GameReplayResult r = ReplayGame(seed, log);
+    GameReplayResult r = ReplayGame(seed, log, Design());
     if (!r.ok) {
       state.SkipWithError(r.error.c_str());
       break;

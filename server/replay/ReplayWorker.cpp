@@ -14,6 +14,8 @@
 #include "engine/platform/Log.h"
 #include "game/GameReplay.h"
 #include "game/InputLog.h"
+#include "scenes/GameDesign.h"
+#include "util/GameLog.h"
 #include "util/TextCheck.h"
 
 namespace bd::server {
@@ -61,6 +63,10 @@ int ReplayWorker::Run() {
 }
 
 int ReplayWorker::Run(std::istream& in, std::ostream& out) {
+  // The designer data of this build, read once for every game the worker replays.
+  std::vector<std::string> errors;
+  const GameDesign design = GameDesign::Load(errors);
+  for (const std::string& e : errors) GameLog::Error(">>>>> game design: " + e);
   std::string line;
   while (std::getline(in, line)) {
     GameReplayResult result;
@@ -71,7 +77,7 @@ int ReplayWorker::Run(std::istream& in, std::ostream& out) {
     } else {
       InputLogDecoding decoded = DecodeInputLog(std::string_view(line).substr(space + 1));
       if (!decoded.log) result.error = decoded.error;
-      else result = ReplayGame(static_cast<int>(*seed), *decoded.log);
+      else result = ReplayGame(static_cast<int>(*seed), *decoded.log, design);
     }
     out << result.ToJson().dump() << '\n';
     out.flush();

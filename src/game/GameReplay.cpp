@@ -6,6 +6,8 @@
 #include "game/GameData.h"
 #include "game/GamePlayManager.h"
 #include "game/HeadlessGame.h"
+#include "scenes/GameDesign.h"
+#include "util/GameLog.h"
 
 namespace bd {
 
@@ -41,12 +43,22 @@ GameReplayResult GameReplayResult::FromJson(const nlohmann::json& j) {
 }
 
 GameReplayResult ReplayGame(int seed, const InputLog& log) {
+  std::vector<std::string> errors;
+  GameDesign design = GameDesign::Load(errors);
+  for (const std::string& e : errors) GameLog::Error(">>>>> game design: " + e);
+  return ReplayGame(seed, log, design);
+}
+
+GameReplayResult ReplayGame(int seed, const InputLog& log, const GameDesign& design) {
   GameReplayResult r;
   if (Engine::Exists()) {
     r.error = "an engine is already running in this process";
     return r;
   }
-  HeadlessGame game(seed);
+  HeadlessGame::Settings settings;
+  settings.design = &design;
+  settings.presentation = false;
+  HeadlessGame game(seed, settings);
   GamePlayManager* m = game.manager();
   if (!m) {
     r.error = "the game scene has no game controller";

@@ -24,10 +24,15 @@ struct GameReplayResult {
   static GameReplayResult FromJson(const nlohmann::json& j);
 };
 
+class GameDesign;
+
 // Plays the game of `seed` with the throws of `log`, headless and without drawing, with this
 // build's game code and designer data, and reports its result. Runs its own engine, game scene
 // and scratch preference store in this process: no engine may be running here (the engine's
-// state is process-wide, which is why the server runs replays in worker processes).
+// state is process-wide, which is why the server runs replays in worker processes). What only
+// the eye sees is left out (see HeadlessGame).
+GameReplayResult ReplayGame(int seed, const InputLog& log, const GameDesign& design);
+// The same with the designer data read from the assets for this one replay.
 GameReplayResult ReplayGame(int seed, const InputLog& log);
 
 }  // namespace bd

@@ -4,6 +4,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/physics/PhysicsSystem.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "game/GameData.h"
 #include "game/GamePlayManager.h"
 #include "game/PracticeSession.h"
@@ -13,18 +14,26 @@ namespace bd {
 
 using namespace engine;
 
-HeadlessGame::HeadlessGame(int seed, const std::function<void(Engine&)>& addSystems)
+HeadlessGame::HeadlessGame(int seed, const Settings& settings)
     : previous_(PreferenceStore::Current()), scratch_(":memory:") {
-  // The game writes its record and boss bag as it plays; the scratch store keeps them.
+  // The game writes its record and boss bag as it plays (and reads the bag back); the scratch
+  // store keeps them in memory.
+  scratch_.HoldWrites(true);
   PreferenceStore::SetCurrent(&scratch_);
   GameData::ResetState();
   Input::Reset();
   engine_ = std::make_unique<Engine>();
   InstallPhysics(*engine_);
   PracticeSession::PrepareClient(*engine_, seed);
-  if (addSystems) addSystems(*engine_);
-  engine_->Scenes().Register(GameScene::kName, [](Scene& s) { GameScene::Build(s); });
+  if (settings.addSystems) settings.addSystems(*engine_);
+  const GameDesign* design = settings.design;
+  engine_->Scenes().Register(GameScene::kName, [design](Scene& s) {
+    if (design) GameScene::Build(s, *design);
+    else GameScene::Build(s);
+  });
   engine_->Scenes().LoadScene(GameScene::kName);
+  if (!settings.presentation)
+    if (Scene* s = engine_->Scenes().ActiveScene()) PhysicsWorld::Of(*s).SetMoveShapelessBodies(false);
 }
 
 HeadlessGame::~HeadlessGame() {

@@ -97,7 +97,9 @@ BotRun PlayBot(int seed, float skill, bool skipIdleShapes) {
   // The engine's own stream only scatters falling pictures; it starts the same in both runs so
   // that they too can be compared.
   engine::Random::InitState(99);
-  HeadlessGame game(seed, [&](engine::Engine& e) { KnifeBot::Install(e, {skill, static_cast<uint64_t>(seed) * 13 + 5}); });
+  HeadlessGame::Settings settings;
+  settings.addSystems = [&](engine::Engine& e) { KnifeBot::Install(e, {skill, static_cast<uint64_t>(seed) * 13 + 5}); };
+  HeadlessGame game(seed, settings);
   engine::PhysicsWorld& world = engine::PhysicsWorld::Of(*game.engine().Scenes().ActiveScene());
   world.SetSkipIdleShapes(skipIdleShapes);
   for (int i = 0; i <= InputLog::kMaxSteps + 60; ++i) {
