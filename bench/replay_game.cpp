@@ -16,7 +16,6 @@
 #include "game/HeadlessGame.h"
 #include "game/InputLog.h"
 #include "game/KnifeBot.h"
-#include "scenes/GameDesign.h"
 #include "replay/ReplayPool.h"
 #include "replay/ReplayWorker.h"
 
@@ -65,19 +64,16 @@ const BotGame& PlayedGame() {
   return game;
 }
 
-// The designer data, read once as a replay worker reads it.
-const GameDesign& Design() {
-  static const GameDesign design = [] {
-    std::vector<std::string> errors;
-    return GameDesign::Load(errors);
-  }();
-  return design;
+// As a replay worker replays its games: one replayer for all of them.
+GameReplayer& Replayer() {
+  static GameReplayer replayer;
+  return replayer;
 }
 
 void Replay(benchmark::State& state, int seed, const InputLog& log, const BotGame* played = nullptr) {
   int steps = 0;
   for (auto _ : state) {
-    GameReplayResult r = ReplayGame(seed, log, Design());
+    GameReplayResult r = Replayer().Replay(seed, log);
     if (!r.ok) {
       state.SkipWithError(r.error.c_str());
       break;

@@ -14,8 +14,6 @@
 #include "engine/platform/Log.h"
 #include "game/GameReplay.h"
 #include "game/InputLog.h"
-#include "scenes/GameDesign.h"
-#include "util/GameLog.h"
 #include "util/TextCheck.h"
 
 namespace bd::server {
@@ -64,9 +62,7 @@ int ReplayWorker::Run() {
 
 int ReplayWorker::Run(std::istream& in, std::ostream& out) {
   // The designer data of this build, read once for every game the worker replays.
-  std::vector<std::string> errors;
-  const GameDesign design = GameDesign::Load(errors);
-  for (const std::string& e : errors) GameLog::Error(">>>>> game design: " + e);
+  GameReplayer replayer;
   std::string line;
   while (std::getline(in, line)) {
     GameReplayResult result;
@@ -77,7 +73,7 @@ int ReplayWorker::Run(std::istream& in, std::ostream& out) {
     } else {
       InputLogDecoding decoded = DecodeInputLog(std::string_view(line).substr(space + 1));
       if (!decoded.log) result.error = decoded.error;
-      else result = ReplayGame(static_cast<int>(*seed), *decoded.log, design);
+      else result = replayer.Replay(static_cast<int>(*seed), *decoded.log);
     }
     out << result.ToJson().dump() << '\n';
     out.flush();

@@ -390,6 +390,7 @@ std::vector<std::shared_ptr<RandomReward>> Circle::GetRewardConfigList() const {
 
 void Circle::playParticle(Vec2 pos, const ObjectTemplate& particle) {
   if (!particle) return;
+  if (const GamePlayManager* m = GamePlayManager::instance.get(); m && !m->showEffects) return;
   GameObject* obj = particle.Instantiate(pos, 0, nullptr);
   if (!obj) return;
   if (auto* ps = obj->GetComponentInChildren<ParticleSystem>(true))

@@ -81,6 +81,8 @@ class GamePlayManager : public engine::Component {
   engine::Handle<engine::GameObject> rubbishCenter;
   engine::Handle<engine::GameObject> canvasDown;
   bool isPauseThrow = false;
+  // Off in a headless replay: the wheels make no particles (nothing of the game reads them).
+  bool showEffects = true;
 
   // --- run-time state ------------------------------------------------------------------------
   engine::Handle<Circle> currentCircle;

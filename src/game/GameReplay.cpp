@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/core/Engine.h"
+#include "engine/platform/PreferenceStore.h"
 #include "game/GameData.h"
 #include "game/GamePlayManager.h"
 #include "game/HeadlessGame.h"
@@ -42,22 +43,27 @@ GameReplayResult GameReplayResult::FromJson(const nlohmann::json& j) {
   return r;
 }
 
-GameReplayResult ReplayGame(int seed, const InputLog& log) {
+GameReplayer::GameReplayer() {
   std::vector<std::string> errors;
-  GameDesign design = GameDesign::Load(errors);
+  design_ = std::make_unique<GameDesign>(GameDesign::Load(errors));
   for (const std::string& e : errors) GameLog::Error(">>>>> game design: " + e);
-  return ReplayGame(seed, log, design);
+  scratch_ = std::make_unique<PreferenceStore>(":memory:");
 }
 
-GameReplayResult ReplayGame(int seed, const InputLog& log, const GameDesign& design) {
+GameReplayer::~GameReplayer() = default;
+
+GameReplayResult ReplayGame(int seed, const InputLog& log) { return GameReplayer().Replay(seed, log); }
+
+GameReplayResult GameReplayer::Replay(int seed, const InputLog& log) {
   GameReplayResult r;
   if (Engine::Exists()) {
     r.error = "an engine is already running in this process";
     return r;
   }
   HeadlessGame::Settings settings;
-  settings.design = &design;
+  settings.design = design_.get();
   settings.presentation = false;
+  settings.store = scratch_.get();
   HeadlessGame game(seed, settings);
   GamePlayManager* m = game.manager();
   if (!m) {

@@ -1,9 +1,14 @@
 #pragma once
+#include <memory>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "game/InputLog.h"
+
+namespace bd::engine {
+class PreferenceStore;
+}
 
 namespace bd {
 
@@ -26,13 +31,27 @@ struct GameReplayResult {
 
 class GameDesign;
 
-// Plays the game of `seed` with the throws of `log`, headless and without drawing, with this
-// build's game code and designer data, and reports its result. Runs its own engine, game scene
-// and scratch preference store in this process: no engine may be running here (the engine's
-// state is process-wide, which is why the server runs replays in worker processes). What only
-// the eye sees is left out (see HeadlessGame).
-GameReplayResult ReplayGame(int seed, const InputLog& log, const GameDesign& design);
-// The same with the designer data read from the assets for this one replay.
+// Plays games from their seeds and input logs, headless and without drawing, with this build's
+// game code and designer data, and reports their results. Each replay runs its own engine and
+// game scene in this process: no engine may be running here (the engine's state is
+// process-wide, which is why the server runs replays in worker processes). What only the eye
+// sees is left out (see HeadlessGame). The designer data is read once, when it is made, and
+// every game starts on the same empty scratch preference store.
+class GameReplayer {
+ public:
+  GameReplayer();
+  ~GameReplayer();
+  GameReplayer(const GameReplayer&) = delete;
+  GameReplayer& operator=(const GameReplayer&) = delete;
+
+  GameReplayResult Replay(int seed, const InputLog& log);
+
+ private:
+  std::unique_ptr<GameDesign> design_;
+  std::unique_ptr<engine::PreferenceStore> scratch_;
+};
+
+// One replay with a replayer of its own.
 GameReplayResult ReplayGame(int seed, const InputLog& log);
 
 }  // namespace bd

@@ -14,12 +14,17 @@ namespace bd {
 
 using namespace engine;
 
-HeadlessGame::HeadlessGame(int seed, const Settings& settings)
-    : previous_(PreferenceStore::Current()), scratch_(":memory:") {
+HeadlessGame::HeadlessGame(int seed, const Settings& settings) : previous_(PreferenceStore::Current()) {
   // The game writes its record and boss bag as it plays (and reads the bag back); the scratch
   // store keeps them in memory.
-  scratch_.HoldWrites(true);
-  PreferenceStore::SetCurrent(&scratch_);
+  PreferenceStore* store = settings.store;
+  if (!store) {
+    own_ = std::make_unique<PreferenceStore>(":memory:");
+    store = own_.get();
+  }
+  store->HoldWrites(true);
+  store->DeleteAll();
+  PreferenceStore::SetCurrent(store);
   GameData::ResetState();
   Input::Reset();
   engine_ = std::make_unique<Engine>();
@@ -32,8 +37,10 @@ HeadlessGame::HeadlessGame(int seed, const Settings& settings)
     else GameScene::Build(s);
   });
   engine_->Scenes().LoadScene(GameScene::kName);
-  if (!settings.presentation)
+  if (!settings.presentation) {
     if (Scene* s = engine_->Scenes().ActiveScene()) PhysicsWorld::Of(*s).SetMoveShapelessBodies(false);
+    if (GamePlayManager* m = manager()) m->showEffects = false;
+  }
 }
 
 HeadlessGame::~HeadlessGame() {

@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <memory>
 
 #include "engine/core/Engine.h"
 #include "engine/platform/PreferenceStore.h"
@@ -25,6 +26,9 @@ class HeadlessGame {
     bool presentation = true;
     // Runs before the scene loads (a player, for instance).
     std::function<void(engine::Engine&)> addSystems;
+    // A store to play on instead of a new one (it must outlive the game): emptied first and
+    // held in memory, so the game starts from the same nothing either way.
+    engine::PreferenceStore* store = nullptr;
   };
   explicit HeadlessGame(int seed) : HeadlessGame(seed, Settings{}) {}
   HeadlessGame(int seed, const Settings& settings);
@@ -40,7 +44,7 @@ class HeadlessGame {
 
  private:
   engine::PreferenceStore* previous_;
-  engine::PreferenceStore scratch_;
+  std::unique_ptr<engine::PreferenceStore> own_;
   std::unique_ptr<engine::Engine> engine_;
 };
 

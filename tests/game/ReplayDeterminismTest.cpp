@@ -236,3 +236,24 @@ TEST(ReplayInWorkers, ForgedLogsAreRefused) {
 
 }  // namespace
 }  // namespace bd::test
+
+namespace bd::test {
+namespace {
+
+// One replayer for many games (as a worker keeps it): what a game wrote to its preferences (its
+// boss bag, its record) is gone before the next, so each replays as it does alone.
+TEST(GameReplayer, GamesOneAfterAnotherReplayAsEachDoesAlone) {
+  std::vector<std::pair<int, InputLog>> games;
+  for (int seed : {3, 4, 5}) games.emplace_back(seed, PlayBot(seed, 0.9f, true).log);
+  GameReplayer replayer;
+  for (int round = 0; round < 2; ++round)
+    for (const auto& [seed, log] : games) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + ", round " + std::to_string(round));
+      GameReplayResult reused = replayer.Replay(seed, log);
+      ASSERT_TRUE(reused.ok) << reused.error;
+      EXPECT_EQ(reused.ToJson(), ReplayGame(seed, log).ToJson());
+    }
+}
+
+}  // namespace
+}  // namespace bd::test
