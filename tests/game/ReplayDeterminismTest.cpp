@@ -90,6 +90,7 @@ struct BotRun {
   int parts[4] = {0, 0, 0, 0};
   int64_t physicsSteps = 0;
   int64_t shapeSteps = 0;
+  int livesLost = 0;
 };
 
 BotRun PlayBot(int seed, float skill, bool skipIdleShapes) {
@@ -105,8 +106,10 @@ BotRun PlayBot(int seed, float skill, bool skipIdleShapes) {
   for (int i = 0; i <= InputLog::kMaxSteps + 60; ++i) {
     GamePlayManager* m = game.manager();
     if (!m || m->gameEnded()) break;
+    const int lives = GameData::CurrentLife();
     game.Step();
     if ((m = game.manager())) r.steps.push_back(StepTrace(*m));
+    if (m && m->gameRunning() && GameData::CurrentLife() < lives) r.livesLost += lives - GameData::CurrentLife();
   }
   if (GamePlayManager* m = game.manager()) {
     r.log = m->inputLog();
@@ -156,7 +159,7 @@ TEST(IdleShapeSteps, GamesComeOutTheSameStepForStep) {
       // Without the skip every step moves the shapes; with it, most do not.
       EXPECT_EQ(every.shapeSteps, every.physicsSteps);
       idle += static_cast<int>(skipping.physicsSteps - skipping.shapeSteps);
-      if (every.parts[2] < 100 || every.reason == "lives") ++bounced;
+      if (every.livesLost > 0) ++bounced;
       ++games;
     }
   }
