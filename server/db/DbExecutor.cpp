@@ -13,6 +13,9 @@ namespace {
 constexpr size_t kMaxBatch = 256;
 // A job that meets this many conflicts in a row is answered "busy" rather than run again.
 constexpr int kMaxAttempts = 20;
+// After this many conflicts in a row a job runs alone among its instance's lanes: on a hot row
+// the lanes would otherwise keep failing each other.
+constexpr int kAloneAfter = 2;
 }
 
 void DbExecutor::Tx::Undo() { db_.Prepare("ROLLBACK TO job")->Run(); }
@@ -207,6 +210,7 @@ void DbExecutor::RunAlone(Pending& p, Lane& lane) {
   Tx tx(db_);
   for (int attempt = 1;; ++attempt) {
     try {
+      const LaneGate::Pass pass(gate_, attempt > kAloneAfter);
       db_.BeginJob();
       std::string result = (*p.job)(tx);
       db_.CommitJob();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "db/Database.h"
+#include "db/LaneGate.h"
 
 namespace bd::server {
 
@@ -94,6 +95,7 @@ class DbExecutor {
   Database& db_;
   std::thread thread_;
   std::vector<std::unique_ptr<Lane>> lanes_;
+  LaneGate gate_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<Pending*> queue_;

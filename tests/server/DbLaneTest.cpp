@@ -157,6 +157,45 @@ TEST_P(DbLaneTest, ConditionalDebitsNeverOverdraw) {
   EXPECT_EQ(Count("SELECT COUNT(*) FROM rows"), paid.load());
 }
 
+// A job that keeps conflicting runs its later attempts while no other job of the instance is
+// in a transaction, and the others go on afterwards.
+TEST_P(DbLaneTest, AJobThatKeepsConflictingRunsAloneAmongTheLanes) {
+  if (!OnServerDatabase()) GTEST_SKIP() << "only a shared database runs jobs again";
+  std::atomic<int> inside{0};
+  std::atomic<bool> stop{false};
+  std::atomic<int> others{0};
+  std::vector<std::thread> traffic;
+  for (int c = 0; c < 2 * Lanes(); ++c) {
+    traffic.emplace_back([&] {
+      while (!stop) {
+        executor_.Run([&](DbExecutor::Tx& tx) {
+          ++inside;
+          tx.Db().Prepare("SELECT pg_sleep(0.002)")->Run();
+          --inside;
+          return std::string();
+        });
+        ++others;
+      }
+    });
+  }
+  int attempts = 0;
+  std::vector<int> besideLaterAttempts;
+  const std::string got = executor_.Run([&](DbExecutor::Tx&) -> std::string {
+    ++attempts;
+    if (attempts > 2) besideLaterAttempts.push_back(inside.load());
+    if (attempts < 5) throw DatabaseError("conflict", DatabaseError::Kind::kConflict);
+    return "done";
+  }, "test");
+  const int othersThen = others.load();
+  while (others.load() < othersThen + 4 * Lanes()) std::this_thread::yield();
+  stop = true;
+  for (auto& t : traffic) t.join();
+  EXPECT_EQ(got, "done");
+  EXPECT_EQ(attempts, 5);
+  EXPECT_EQ(besideLaterAttempts, std::vector<int>(3, 0));
+  EXPECT_EQ(executor_.Conflicts().at("test"), 4u);
+}
+
 // The server restarts under the pool: the job that meets the lost connection is answered so,
 // every later one is served, and every lane is on a new connection.
 TEST_P(DbLaneTest, ALostConnectionIsAnsweredOnceAndEveryLaneIsReplaced) {
