@@ -306,7 +306,10 @@ void Database::Close() {
     checkpointWake_.notify_all();
     checkpointer_.join();
   }
-  lanes_ = OneLane();
+  // Lane 0 itself stays: its lock may be held by the caller (Close under Lock()).
+  lanes_.resize(1);
+  lanes_.front()->cache.clear();
+  lanes_.front()->remote.reset();
   if (db_ != nullptr) {
     sqlite3_close_v2(db_);
     db_ = nullptr;

@@ -38,6 +38,7 @@ class Database {
   Database& operator=(const Database&) = delete;
 
   bool Open(const std::string& path, std::string* error);
+  // Once no other thread uses the database; the caller may hold lane 0's lock.
   void Close();
   bool IsOpen() const { return db_ != nullptr || lanes_.front()->remote != nullptr; }
   // On a database server: opens writing connections until there are `count` (at least 1), so
@@ -153,8 +154,8 @@ class Database {
   void GiveBack(std::unique_ptr<Database> reader, uint64_t generation);
 
   sqlite3* db_ = nullptr;
-  // Never empty. On a database server lane 0's `remote` is set instead of db_; more lanes only
-  // after OpenLanes, and they stay until Close.
+  // Never empty, and lane 0 lives as long as the database. On a database server lane 0's
+  // `remote` is set instead of db_; more lanes only after OpenLanes, and they stay until Close.
   std::vector<std::unique_ptr<Lane>> lanes_ = OneLane();
   static std::vector<std::unique_ptr<Lane>> OneLane();
   std::thread checkpointer_;
