@@ -16,7 +16,9 @@
 // an SQLite file, and --instances=N starts N servers on it, the clients spread over them in turn:
 //   bench_server_throughput --db=postgresql:///bench?host=/tmp/pg --instances=4
 //       --benchmark_filter='BM_MatchFlow/.*threads:(1|32)$'   (one command line)
-// (the matched players' server keeps its own SQLite file).
+// (the matched players' server keeps its own SQLite file). --db_connections=N sets each
+// instance's writing connections there (server.db_connections); the conflicts the requests met
+// (each run again or answered busy) are printed per request type.
 // --transport=https serves and calls over TLS instead (a throwaway certificate, verified by the
 // clients, one handshake per client and its connection reused after it).
 #include <benchmark/benchmark.h>
@@ -59,6 +61,7 @@ constexpr const char* kKey = "Kx7Qm2Vt9Rb4Nc8Lp3Hd6Zs1Wf5Yg0Ja";
 std::vector<bd::server::GameServer*> gServers;  // rooms that give the house rival at once
 std::string gDb;                                 // their database; empty: an SQLite file
 int gInstances = 1;
+int gDbConnections = 0;                          // 0: the config's
 bd::server::GameServer* gPairServer = nullptr;  // rooms that wait for a real rival
 bd::bench::IdleHold gIdle;
 int gWheelPrograms = 3;
@@ -76,7 +79,16 @@ std::map<std::string, int64_t> gFailures;                // requests refused or 
 std::map<std::string, double> gSeconds;                  // wall time of the runs, per benchmark name
 std::map<std::string, double> gCpuSeconds;               // CPU time of the whole process in the runs
 std::map<std::string, double> gClientCpuSeconds;         // CPU time of the client threads in the runs
-std::map<std::string, double> gDbCpuSeconds;             // CPU time of the database thread in the runs
+std::map<std::string, double> gDbCpuSeconds;             // CPU time of the database threads in the runs
+std::map<std::string, std::map<std::string, int64_t>> gConflicts;  // per name and request type
+
+// Conflicts the servers' requests have met so far, per request type.
+std::map<std::string, int64_t> ConflictsNow(const std::vector<bd::server::GameServer*>& servers) {
+  std::map<std::string, int64_t> sum;
+  for (const bd::server::GameServer* server : servers)
+    for (const auto& [type, n] : server->Conflicts()) sum[type] += static_cast<int64_t>(n);
+  return sum;
+}
 
 // User and system time of the whole process, server and clients.
 double ProcessCpuSeconds() {
@@ -86,7 +98,7 @@ double ProcessCpuSeconds() {
          static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-// CPU time of the servers' database threads ("bd-db"), the one writer every request waits for.
+// CPU time of the servers' database threads ("bd-db"): the writers every request waits for.
 double DbThreadCpuSeconds() {
   std::error_code ec;
   double seconds = 0;
@@ -181,6 +193,7 @@ bd::server::GameServer* StartServer(const std::string& folder, int houseWaitSeco
   o.configOverrides = {{"house_rules", {{"wait_seconds", houseWaitSeconds}}},
                        {"grants", {{"new_guest_chips", 1000000000}}},
                        {"server", {{"max_connections_per_address", 2048}, {"keep_alive_seconds", 600}}}};
+  if (gDbConnections > 0) o.configOverrides["server"]["db_connections"] = gDbConnections;
   if (gHttps) {
     if (gCert.certPath.empty() && !gCert.Make(gDir.string())) {
       std::fprintf(stderr, "cannot make the benchmark certificate\n");
@@ -363,13 +376,17 @@ void RunFlow(benchmark::State& state, const std::vector<bd::server::GameServer*>
   double cpuBegan = 0;
   double dbCpuBegan = 0;
   double threadCpuBegan = 0;
+  std::map<std::string, int64_t> conflictsBegan;
   std::chrono::steady_clock::time_point began;
   for (auto _ : state) {
     // Timing starts here, after every thread has logged in.
     if (began == std::chrono::steady_clock::time_point()) {
       began = std::chrono::steady_clock::now();
       cpuBegan = ProcessCpuSeconds();
-      if (state.thread_index() == 0) dbCpuBegan = DbThreadCpuSeconds();
+      if (state.thread_index() == 0) {
+        dbCpuBegan = DbThreadCpuSeconds();
+        conflictsBegan = ConflictsNow(servers);
+      }
       threadCpuBegan = ThreadCpuSeconds();
     }
     failures += client.Flow(latencies, realRival);
@@ -404,6 +421,7 @@ void RunFlow(benchmark::State& state, const std::vector<bd::server::GameServer*>
     gSeconds[name] += seconds;
     gCpuSeconds[name] += cpuSeconds;
     gDbCpuSeconds[name] += dbCpuSeconds;
+    for (const auto& [type, n] : ConflictsNow(servers)) gConflicts[name][type] += n - conflictsBegan[type];
   }
 }
 
@@ -449,8 +467,9 @@ void PrintSummary(const std::string& name, std::vector<double>& lat) {
       gDbCpuSeconds[name] * 1e6 / count);
   for (auto& [type, byType] : gLatenciesByType[name]) {
     std::sort(byType.begin(), byType.end());
-    std::printf("    %-18s %7zu  p50 %.3f ms, p99 %.3f ms, max %.3f ms\n", type.c_str(), byType.size(),
-                byType[byType.size() / 2] / 1000.0, byType[byType.size() * 99 / 100] / 1000.0, byType.back() / 1000.0);
+    std::printf("    %-18s %7zu  p50 %.3f ms, p99 %.3f ms, max %.3f ms, %lld conflicts\n", type.c_str(),
+                byType.size(), byType[byType.size() / 2] / 1000.0, byType[byType.size() * 99 / 100] / 1000.0,
+                byType.back() / 1000.0, static_cast<long long>(gConflicts[name][type]));
   }
 }
 
@@ -473,6 +492,12 @@ int main(int argc, char** argv) {
   gDb = TakeFlag(&argc, argv, "db");
   const std::string instances = TakeFlag(&argc, argv, "instances");
   if (!instances.empty()) gInstances = std::atoi(instances.c_str());
+  const std::string connections = TakeFlag(&argc, argv, "db_connections");
+  if (!connections.empty()) gDbConnections = std::atoi(connections.c_str());
+  if (gDbConnections < 0 || gDbConnections > 64) {
+    std::fprintf(stderr, "--db_connections is 1 to 64\n");
+    return 1;
+  }
   if (gInstances < 1 || gInstances > 16 || (gInstances > 1 && gDb.empty())) {
     std::fprintf(stderr, "--instances is 1 to 16, and above 1 needs a shared --db\n");
     return 1;

@@ -26,6 +26,11 @@ std::string GameServer::Origin() const {
   return (tls_ ? "https://" : "http://") + (v6 ? "[" + host_ + "]" : host_) + ":" + std::to_string(port_);
 }
 std::string GameServer::ApiBaseUrl() const { return Origin() + kApiPath; }
+
+std::map<std::string, uint64_t, std::less<>> GameServer::Conflicts() const {
+  if (parts_ == nullptr) return {};
+  return parts_->executor.Conflicts();
+}
 std::string GameServer::AnalyticsBaseUrl() const { return Origin() + kAnalyticsPath; }
 
 bool GameServer::Start(const ServerOptions& options) {
@@ -71,6 +76,7 @@ bool GameServer::Start(const ServerOptions& options) {
     lastError_ = e.what();
     return false;
   }
+  if (!parts->db.OpenLanes(config.dbConnections, &lastError_)) return false;
 
   ServerParts& p = *parts;
   p.executor.Start();

@@ -1,6 +1,8 @@
 #pragma once
 #include <atomic>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -37,6 +39,9 @@ class GameServer {
   // "http://<host>:<port>" ("https://" when serving TLS), where the pages ("/tos.html", "/pp.html")
   // are.
   std::string Origin() const;
+  // Conflicts with other transactions its requests met on a shared database (each one run
+  // again or answered busy), per operation path; empty while not running.
+  std::map<std::string, uint64_t, std::less<>> Conflicts() const;
 
  private:
   std::unique_ptr<ServerParts> parts_;

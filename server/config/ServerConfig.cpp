@@ -73,6 +73,7 @@ bool ServerConfig::LoadJson(Json doc, const Json& overrides, std::string* error)
 
     const Json& server = Section(doc, "server");
     Read(server, "threads", threads);
+    Read(server, "db_connections", dbConnections);
     Read(server, "public_base_url", publicBaseUrl);
     Read(server, "max_body_bytes", maxBodyBytes);
     Read(server, "request_deadline_seconds", requestDeadlineSeconds);
@@ -218,6 +219,7 @@ bool ServerConfig::LoadJson(Json doc, const Json& overrides, std::string* error)
     Require(!authKey.empty(), "secrets.auth_key is empty");
     Require(!analyticsAppKey.empty() && !analyticsSecretKey.empty(), "analytics keys are empty");
     Require(threads >= 2 && threads <= 1024, "server.threads must be 2..1024");
+    Require(dbConnections >= 1 && dbConnections <= 64, "server.db_connections must be 1..64");
     Require(timestampWindowSeconds > 0, "requests.timestamp_window_seconds must be positive");
     Require(requestDeadlineSeconds >= 1, "server.request_deadline_seconds must be at least 1");
     Require(keepAliveSeconds >= 1, "server.keep_alive_seconds must be at least 1");

@@ -22,6 +22,9 @@ class ServerConfig {
 
   // Transport.
   int threads = 64;
+  // Writing connections to a database server, so that as many requests run at once (each still
+  // one transaction on one connection). An SQLite file has one writer whatever this says.
+  int dbConnections = 4;
   std::string publicBaseUrl;  // empty: taken from the request's Host header
   size_t maxBodyBytes = 64 * 1024;
   // A request (line, headers and body) must arrive whole within this time of its first byte.

@@ -17,9 +17,61 @@ ConnectionOpener& ServerOpener() {
   return opener;
 }
 
+// The lane the calling thread is bound to, and of which database (see Database::LaneUse).
+thread_local const Database* tLaneDb = nullptr;
+thread_local size_t tLane = 0;
+
 }  // namespace
 
 Database::~Database() { Close(); }
+
+std::vector<std::unique_ptr<Database::Lane>> Database::OneLane() {
+  std::vector<std::unique_ptr<Lane>> lanes;
+  lanes.push_back(std::make_unique<Lane>());
+  return lanes;
+}
+
+Database::Lane& Database::Current() {
+  return tLaneDb == this && tLane < lanes_.size() ? *lanes_[tLane] : *lanes_.front();
+}
+const Database::Lane& Database::Current() const {
+  return tLaneDb == this && tLane < lanes_.size() ? *lanes_[tLane] : *lanes_.front();
+}
+
+Database::LaneUse::LaneUse(Database& db, int lane) : previousDb_(tLaneDb), previousLane_(tLane) {
+  tLaneDb = &db;
+  tLane = static_cast<size_t>(lane);
+}
+Database::LaneUse::~LaneUse() {
+  tLaneDb = previousDb_;
+  tLane = previousLane_;
+}
+
+bool Database::OpenLanes(int count, std::string* error) {
+  if (!Shared()) return true;
+  std::string target;
+  {
+    std::lock_guard<std::mutex> lock(readersMutex_);
+    target = path_;
+  }
+  while (Lanes() < count) {
+    std::string why;
+    std::unique_ptr<Connection> made = ServerOpener()(target, &why);
+    if (!made) {
+      if (error) *error = why;
+      return false;
+    }
+    auto lane = std::make_unique<Lane>();
+    lane->remote = std::move(made);
+    lanes_.push_back(std::move(lane));
+  }
+  return true;
+}
+
+bool Database::Connected() const {
+  const Lane& lane = Current();
+  return lane.remote != nullptr ? lane.remote->Healthy() : db_ != nullptr;
+}
 
 bool Database::IsServerTarget(const std::string& target) {
   if (target.rfind("postgresql://", 0) == 0 || target.rfind("postgres://", 0) == 0) return true;
@@ -40,17 +92,18 @@ bool Database::OpenServer(const std::string& target, bool readOnly, std::string*
     return false;
   }
   std::string why;
-  remote_ = ServerOpener()(target, &why);
-  if (!remote_) {
+  std::unique_ptr<Connection>& remote = lanes_.front()->remote;
+  remote = ServerOpener()(target, &why);
+  if (!remote) {
     if (error) *error = why;
     return false;
   }
   if (readOnly) {
     try {
-      remote_->MakeReadOnly();
+      remote->MakeReadOnly();
     } catch (const DatabaseError& e) {
       if (error) *error = e.what();
-      remote_.reset();
+      remote.reset();
       return false;
     }
   }
@@ -58,13 +111,14 @@ bool Database::OpenServer(const std::string& target, bool readOnly, std::string*
 }
 
 bool Database::Reconnect() {
-  if (remote_ == nullptr) return db_ != nullptr;
-  cache_.clear();
-  return remote_->Reconnect();
+  Lane& lane = Current();
+  if (lane.remote == nullptr) return db_ != nullptr;
+  lane.cache.clear();
+  return lane.remote->Reconnect();
 }
 
 int64_t Database::StoredBytes() {
-  if (remote_ != nullptr) return remote_->StoredBytes();
+  if (Connection* remote = Current().remote.get()) return remote->StoredBytes();
   int64_t pages = 0;
   int64_t pageSize = 0;
   {
@@ -188,7 +242,7 @@ void Database::GiveBack(std::unique_ptr<Database> reader, uint64_t generation) {
   // A reader lent before Close (and a reopen, perhaps of another file) is not kept.
   if (path_.empty() || generation != readersGeneration_) return;
   // A connection the database server dropped is not lent again.
-  if (reader->remote_ != nullptr && !reader->remote_->Healthy()) return;
+  if (reader->Shared() && !reader->Connected()) return;
   readers_.push_back(std::move(reader));
 }
 
@@ -252,8 +306,10 @@ void Database::Close() {
     checkpointWake_.notify_all();
     checkpointer_.join();
   }
-  cache_.clear();
-  remote_.reset();
+  // Lane 0 itself stays: its lock may be held by the caller (Close under Lock()).
+  lanes_.resize(1);
+  lanes_.front()->cache.clear();
+  lanes_.front()->remote.reset();
   if (db_ != nullptr) {
     sqlite3_close_v2(db_);
     db_ = nullptr;
@@ -261,21 +317,22 @@ void Database::Close() {
 }
 
 Database::Query Database::Prepare(const char* sql) {
-  auto it = cache_.find(sql);
-  if (it == cache_.end()) {
+  Lane& lane = Current();
+  auto it = lane.cache.find(sql);
+  if (it == lane.cache.end()) {
     std::unique_ptr<Statement> made;
-    if (remote_ != nullptr) {
-      made = remote_->Prepare(sql);
+    if (lane.remote != nullptr) {
+      made = lane.remote->Prepare(sql);
     } else {
       made = std::make_unique<SqliteStatement>(db_, sql);
     }
-    it = cache_.emplace(sql, std::move(made)).first;
+    it = lane.cache.emplace(sql, std::move(made)).first;
   }
   return Query(*it->second);
 }
 
 void Database::Exec(const char* sql) {
-  if (remote_ != nullptr) return remote_->Exec(sql);
+  if (Connection* remote = Current().remote.get()) return remote->Exec(sql);
   char* message = nullptr;
   if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
     std::string text = message ? message : "unknown error";
@@ -285,27 +342,30 @@ void Database::Exec(const char* sql) {
 }
 
 void Database::Begin() {
-  if (remote_ != nullptr) return remote_->Begin();
+  if (Connection* remote = Current().remote.get()) return remote->Begin();
   Prepare("BEGIN IMMEDIATE")->Run();
 }
 void Database::Commit() {
-  if (remote_ != nullptr) return remote_->Commit();
+  if (Connection* remote = Current().remote.get()) return remote->Commit();
   Prepare("COMMIT")->Run();
 }
 void Database::BeginJob() {
-  if (remote_ != nullptr) return remote_->BeginJob();
+  if (Connection* remote = Current().remote.get()) return remote->BeginJob();
   Begin();
   Prepare("SAVEPOINT job")->Run();
 }
 void Database::CommitJob() {
-  if (remote_ != nullptr) return remote_->CommitJob();
+  if (Connection* remote = Current().remote.get()) return remote->CommitJob();
   Prepare("RELEASE job")->Run();
   Commit();
 }
 void Database::Rollback() {
-  if (remote_ != nullptr) return remote_->Rollback();
+  if (Connection* remote = Current().remote.get()) return remote->Rollback();
   if (db_ != nullptr && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
-int Database::Changes() const { return remote_ != nullptr ? remote_->Changes() : sqlite3_changes(db_); }
+int Database::Changes() const {
+  const Connection* remote = Current().remote.get();
+  return remote != nullptr ? remote->Changes() : sqlite3_changes(db_);
+}
 
 }  // namespace bd::server

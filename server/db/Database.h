@@ -17,10 +17,12 @@ struct sqlite3;
 
 namespace bd::server {
 
-// The one writing connection of the server: to an SQLite file (WAL mode), or to a database
-// server that several server instances share (a target such as "postgresql://user@host/name").
-// All use happens under Lock(); statements are prepared once and reset after each use through
-// Query.
+// The writing connection of the server: to an SQLite file (WAL mode), or to a database server
+// that several server instances share (a target such as "postgresql://user@host/name"). On a
+// database server there can be several writing connections ("lanes", see OpenLanes), each with
+// its own statements and lock; a thread bound to a lane (LaneUse) uses that one, every other
+// thread lane 0. All use happens under Lock(); statements are prepared once per lane and reset
+// after each use through Query.
 class Database {
  public:
   // Whether `target` names a database server rather than an SQLite file: a URL of the
@@ -36,23 +38,43 @@ class Database {
   Database& operator=(const Database&) = delete;
 
   bool Open(const std::string& path, std::string* error);
+  // Once no other thread uses the database; the caller may hold lane 0's lock.
   void Close();
-  bool IsOpen() const { return db_ != nullptr || remote_ != nullptr; }
+  bool IsOpen() const { return db_ != nullptr || lanes_.front()->remote != nullptr; }
+  // On a database server: opens writing connections until there are `count` (at least 1), so
+  // that as many transactions run at once. An SQLite file keeps its one writer (true, 1 lane).
+  // Before the lanes are used; false and `error` when one cannot be opened.
+  bool OpenLanes(int count, std::string* error);
+  int Lanes() const { return static_cast<int>(lanes_.size()); }
+  // Binds the calling thread to lane `lane` of `db` for as long as it lives: Lock, Prepare and
+  // the transaction calls of `db` then use that lane's connection.
+  class LaneUse {
+   public:
+    LaneUse(Database& db, int lane);
+    ~LaneUse();
+    LaneUse(const LaneUse&) = delete;
+    LaneUse& operator=(const LaneUse&) = delete;
+
+   private:
+    const Database* previousDb_;
+    size_t previousLane_;
+  };
   // On a database server other instances may write at the same time: what one instance keeps in
   // memory is not the whole truth, and transactions can meet conflicts (DbExecutor retries them).
-  bool Shared() const { return remote_ != nullptr; }
+  bool Shared() const { return lanes_.front()->remote != nullptr; }
   // How often a request that waits for a change (a rival, a payment) reads again on a shared
   // database: the change may come through another instance, which wakes nobody here.
   static constexpr std::chrono::milliseconds kSharedPollInterval{200};
-  // After a lost connection: drops the prepared statements and connects again; false while the
-  // database server is still away.
+  // After a lost connection: drops the prepared statements and connects again (the calling
+  // thread's lane); false while the database server is still away.
   bool Reconnect();
   // False once the database server dropped the connection (any user of it may have found out).
-  bool Connected() const { return remote_ != nullptr ? remote_->Healthy() : db_ != nullptr; }
+  bool Connected() const;
   // Bytes the database takes (file, or on the server).
   int64_t StoredBytes();
 
-  std::unique_lock<std::mutex> Lock() { return std::unique_lock<std::mutex>(mutex_); }
+  // The calling thread's lane.
+  std::unique_lock<std::mutex> Lock() { return std::unique_lock<std::mutex>(Current().mutex); }
 
   // Borrowed cached statement, reset when the returned handle goes away.
   class Query {
@@ -67,8 +89,8 @@ class Database {
    private:
     Statement* s_;
   };
-  // Statements are cached by the address of `sql`: pass a literal or other text that lives as
-  // long as this database and is never reused for another statement.
+  // Statements are cached (per lane) by the address of `sql`: pass a literal or other text that
+  // lives as long as this database and is never reused for another statement.
   Query Prepare(const char* sql);
 
   // A connection of its own, lent to one thread at a time, for reads outside the writer's lock.
@@ -113,6 +135,16 @@ class Database {
   void SetRestartLogFrames(int frames) { restartLogFrames_.store(frames, std::memory_order_relaxed); }
 
  private:
+  // One writing connection with its statements. SQLite has one, without `remote`.
+  struct Lane {
+    std::unique_ptr<Connection> remote;
+    // Keyed by the SQL text's address: every caller passes a literal or a static string.
+    std::unordered_map<const char*, std::unique_ptr<Statement>> cache;
+    std::mutex mutex;
+  };
+  Lane& Current();
+  const Lane& Current() const;
+
   // Copies the write-ahead log into the database file on its own connection and thread, so no
   // request waits for a checkpoint (and its disk syncs) while holding the lock.
   void CheckpointLoop(sqlite3* connection);
@@ -122,17 +154,16 @@ class Database {
   void GiveBack(std::unique_ptr<Database> reader, uint64_t generation);
 
   sqlite3* db_ = nullptr;
-  // Set instead of db_ for a database server.
-  std::unique_ptr<Connection> remote_;
-  std::mutex mutex_;
+  // Never empty, and lane 0 lives as long as the database. On a database server lane 0's
+  // `remote` is set instead of db_; more lanes only after OpenLanes, and they stay until Close.
+  std::vector<std::unique_ptr<Lane>> lanes_ = OneLane();
+  static std::vector<std::unique_ptr<Lane>> OneLane();
   std::thread checkpointer_;
   std::mutex checkpointMutex_;
   std::condition_variable checkpointWake_;
   bool stopCheckpointer_ = false;
   std::atomic<int> walFrames_{0};
   std::atomic<int> restartLogFrames_{32768};
-  // Keyed by the SQL text's address: every caller passes a literal or a static string.
-  std::unordered_map<const char*, std::unique_ptr<Statement>> cache_;
   std::string path_;
   // Idle reading connections; they grow to the number of threads reading at once.
   std::mutex readersMutex_;

@@ -13,6 +13,9 @@ namespace {
 constexpr size_t kMaxBatch = 256;
 // A job that meets this many conflicts in a row is answered "busy" rather than run again.
 constexpr int kMaxAttempts = 20;
+// After this many conflicts in a row a job runs alone among its instance's lanes: on a hot row
+// the lanes would otherwise keep failing each other.
+constexpr int kAloneAfter = 2;
 }
 
 void DbExecutor::Tx::Undo() { db_.Prepare("ROLLBACK TO job")->Run(); }
@@ -22,7 +25,18 @@ void DbExecutor::Start() {
   if (running_) return;
   running_ = true;
   stopping_ = false;
-  thread_ = std::thread([this] { Loop(); });
+  if (!db_.Shared()) {
+    thread_ = std::thread([this] { Loop(); });
+    return;
+  }
+  for (int i = 0; i < db_.Lanes(); ++i) {
+    auto lane = std::make_unique<Lane>();
+    lane->index = i;
+    lane->lossesSeen = losses_.load();
+    Lane* own = lane.get();
+    lane->thread = std::thread([this, own] { LaneLoop(*own); });
+    lanes_.push_back(std::move(lane));
+  }
 }
 
 void DbExecutor::Stop() {
@@ -32,15 +46,18 @@ void DbExecutor::Stop() {
     stopping_ = true;
   }
   wake_.notify_all();
-  thread_.join();
+  if (thread_.joinable()) thread_.join();
+  for (auto& lane : lanes_) lane->thread.join();
+  lanes_.clear();
   std::lock_guard<std::mutex> lock(mutex_);
   running_ = false;
 }
 
-std::string DbExecutor::Run(const Job& job) {
+std::string DbExecutor::Run(const Job& job, std::string_view label) {
   static thread_local std::binary_semaphore done{0};
   Pending pending;
   pending.job = &job;
+  pending.label = label;
   pending.done = &done;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -62,26 +79,44 @@ std::string DbExecutor::Run(const Job& job) {
   return std::move(pending.result);
 }
 
+std::map<std::string, uint64_t, std::less<>> DbExecutor::Conflicts() const {
+  std::lock_guard<std::mutex> lock(conflictsMutex_);
+  return conflicts_;
+}
+
+void DbExecutor::CountConflict(std::string_view label) {
+  std::lock_guard<std::mutex> lock(conflictsMutex_);
+  auto it = conflicts_.find(label);
+  if (it == conflicts_.end()) it = conflicts_.emplace(std::string(label), 0).first;
+  ++it->second;
+}
+
+bool DbExecutor::Take(std::vector<Pending*>& batch, size_t most) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+  if (queue_.empty()) return false;
+  while (!queue_.empty() && batch.size() < most) {
+    batch.push_back(queue_.front());
+    queue_.pop_front();
+  }
+  return true;
+}
+
+void DbExecutor::Answer(std::vector<Pending*>& batch) {
+  // Every result is in place before the first caller wakes; past that, a record may be gone.
+  for (size_t i = 0; i + 1 < batch.size(); ++i) batch[i]->next = batch[i + 1];
+  if (!batch.empty()) {
+    batch.front()->leads = true;
+    batch.front()->done->release();
+  }
+  batch.clear();
+}
+
 void DbExecutor::Loop() {
   pthread_setname_np(pthread_self(), "bd-db");
   std::vector<Pending*> batch;
-  for (;;) {
+  while (Take(batch, kMaxBatch)) {
     {
-      std::unique_lock<std::mutex> lock(mutex_);
-      wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-      if (queue_.empty() && stopping_) return;
-      // On a shared database every job is a transaction of its own: a conflict then costs one
-      // job's retry, not a whole batch's.
-      const size_t most = db_.Shared() ? 1 : kMaxBatch;
-      while (!queue_.empty() && batch.size() < most) {
-        batch.push_back(queue_.front());
-        queue_.pop_front();
-      }
-    }
-    if (db_.Shared()) {
-      auto dbLock = db_.Lock();
-      RunAlone(*batch.front());
-    } else {
       auto dbLock = db_.Lock();
       bool begun = false;
       try {
@@ -116,13 +151,7 @@ void DbExecutor::Loop() {
         }
       }
     }
-    // Every result is in place before the first caller wakes; past that, a record may be gone.
-    for (size_t i = 0; i + 1 < batch.size(); ++i) batch[i]->next = batch[i + 1];
-    if (!batch.empty()) {
-      batch.front()->leads = true;
-      batch.front()->done->release();
-    }
-    batch.clear();
+    Answer(batch);
     // After the answers, so no caller waits for it.
     if (db_.WalFrames() >= db_.RestartLogFrames()) {
       bool idle = false;
@@ -136,20 +165,52 @@ void DbExecutor::Loop() {
   }
 }
 
-void DbExecutor::RunAlone(Pending& p) {
-  // The last job lost the connection: open it again first, and if the server is still away say so
-  // at once instead of waiting on it.
-  if (reconnect_ || !db_.Connected()) {
-    if (!db_.Reconnect()) {
-      p.error = std::make_exception_ptr(
-          DatabaseError("the database server cannot be reached", DatabaseError::Kind::kConnectionLost));
-      return;
+void DbExecutor::LaneLoop(Lane& lane) {
+  pthread_setname_np(pthread_self(), "bd-db");
+  const Database::LaneUse use(db_, lane.index);
+  // On a shared database every job is a transaction of its own: a conflict then costs one
+  // job's retry, not a whole batch's.
+  std::vector<Pending*> one;
+  while (Take(one, 1)) {
+    {
+      auto dbLock = db_.Lock();
+      RunAlone(*one.front(), lane);
     }
-    reconnect_ = false;
+    Answer(one);
+  }
+}
+
+bool DbExecutor::ReadyLane(Lane& lane) {
+  const uint64_t losses = losses_.load();
+  if (!lane.reconnect && db_.Connected()) {
+    if (lane.lossesSeen == losses) return true;
+    // Another lane lost its connection since this one last looked: one round trip tells
+    // whether this one went too, instead of a client being told so.
+    try {
+      db_.Exec("SELECT 1");
+      lane.lossesSeen = losses;
+      return true;
+    } catch (const DatabaseError&) {
+    }
+  }
+  if (!db_.Reconnect()) return false;
+  lane.reconnect = false;
+  lane.lossesSeen = losses;
+  return true;
+}
+
+void DbExecutor::RunAlone(Pending& p, Lane& lane) {
+  // A lost connection is opened again first, and if the server is still away that is said at
+  // once instead of waiting on it.
+  if (!ReadyLane(lane)) {
+    p.error = std::make_exception_ptr(
+        DatabaseError("the database server cannot be reached", DatabaseError::Kind::kConnectionLost));
+    return;
   }
   Tx tx(db_);
   for (int attempt = 1;; ++attempt) {
     try {
+      const LaneGate::Pass pass(gate_, attempt > kAloneAfter);
       db_.BeginJob();
       std::string result = (*p.job)(tx);
       db_.CommitJob();
@@ -161,7 +222,8 @@ void DbExecutor::RunAlone(Pending& p) {
       if (e.GetKind() == DatabaseError::Kind::kConnectionLost) {
         // Whether a commit in flight went through is unknown, so the job is not run again here:
         // the client's retry finds its stored reply if it did.
-        reconnect_ = true;
+        lane.reconnect = true;
+        losses_.fetch_add(1);
         p.error = std::current_exception();
         return;
       }
@@ -169,6 +231,7 @@ void DbExecutor::RunAlone(Pending& p) {
         p.error = std::current_exception();
         return;
       }
+      CountConflict(p.label);
       if (attempt == kMaxAttempts) {
         p.error = std::make_exception_ptr(DatabaseError(
             "gave up after " + std::to_string(attempt) + " conflicts: " + e.what(), DatabaseError::Kind::kBusy));
@@ -176,7 +239,8 @@ void DbExecutor::RunAlone(Pending& p) {
       }
       // A short pause that grows and differs between instances, so the same ones do not collide
       // again at once. Short, because every job queued behind this one waits through it too.
-      const auto pause = std::chrono::microseconds(static_cast<int>(jitter_() % (200u * static_cast<unsigned>(attempt))));
+      const auto pause =
+          std::chrono::microseconds(static_cast<int>(lane.jitter() % (200u * static_cast<unsigned>(attempt))));
       std::this_thread::sleep_for(pause);
     } catch (...) {
       db_.Rollback();

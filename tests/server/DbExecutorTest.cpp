@@ -101,6 +101,31 @@ TEST_F(DbExecutorTest, AFailingJobIsUndoneAloneAndItsCallerGetsTheError) {
   EXPECT_EQ(Count(), kCallers * kJobs - expectedErrors);
 }
 
+// A caller is answered only once its write is committed: the moment Run returns, a connection
+// of its own already reads it.
+TEST_F(DbExecutorTest, ACallerIsAnsweredOnlyOnceItsWriteIsCommitted) {
+  constexpr int kCallers = 16;
+  constexpr int kJobs = 40;
+  std::atomic<int> unseen{0};
+  std::vector<std::thread> callers;
+  for (int c = 0; c < kCallers; ++c) {
+    callers.emplace_back([&, c] {
+      for (int n = 0; n < kJobs; ++n) {
+        executor_.Run([&](DbExecutor::Tx& tx) {
+          tx.Db().Prepare("INSERT INTO rows(caller, n) VALUES(?1, ?2)")->Bind(1, c).Bind(2, n).Run();
+          return std::string();
+        });
+        Database::Reader reader = db_.Read();
+        auto q = reader->Prepare("SELECT COUNT(*) FROM rows WHERE caller = ?1 AND n = ?2");
+        q->Bind(1, c).Bind(2, n);
+        if (!q->Step() || q->Int(0) != 1) ++unseen;
+      }
+    });
+  }
+  for (auto& t : callers) t.join();
+  EXPECT_EQ(unseen.load(), 0);
+}
+
 TEST_F(DbExecutorTest, UndoDropsWhatTheJobWroteSoFarAndLetsItGoOn) {
   executor_.Run([](DbExecutor::Tx& tx) {
     tx.Db().Prepare("INSERT INTO rows(caller, n) VALUES(1, 1)")->Run();

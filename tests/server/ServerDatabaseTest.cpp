@@ -64,18 +64,7 @@ TEST_F(LostDatabase, ARequestMeetingALostConnectionGetsMaintenanceAndTheNextIsSe
   ASSERT_FALSE(a.LoginAsGuest().is_null());
   a.timestampShift = -1;
   ASSERT_EQ(a.Call("POST", "user/name", {{"name", "Before"}}).Code(), 0);
-  {
-    Database admin;
-    std::string error;
-    ASSERT_TRUE(admin.Open(TestDatabase::Url("postgres"), &error)) << error;
-    auto lock = admin.Lock();
-    auto q = admin.Prepare("SELECT COUNT(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE datname = ?1");
-    const std::string url = DbPath();  // postgresql://postgres@/NAME?host=...
-    const size_t name = url.find("@/") + 2;
-    q->Bind(1, url.substr(name, url.find('?') - name));
-    ASSERT_TRUE(q->Step());
-    ASSERT_GT(q->Int(0), 0);
-  }
+  ASSERT_GT(database_.EndConnections(), 0);
   a.timestampShift = -2;
   const RawReply met = a.Call("POST", "user/name", {{"name", "During"}});
   EXPECT_EQ(met.Code(), ApiCode::kMaintenance) << met.body;

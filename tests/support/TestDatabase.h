@@ -50,6 +50,19 @@ class TestDatabase {
     name_.clear();
   }
   ~TestDatabase() { Drop(); }
+  // Ends every connection to this test's database as a server restart would, and waits until
+  // they are gone; how many there were.
+  int64_t EndConnections() {
+    int64_t ended = 0;
+    Admin([&](Database& db) {
+      auto q = db.Prepare(
+          "SELECT COUNT(pg_terminate_backend(pid, 5000)) FROM pg_stat_activity WHERE datname = ?1 AND pid <> "
+          "pg_backend_pid()");
+      q->Bind(1, name_);
+      if (q->Step()) ended = q->Int(0);
+    });
+    return ended;
+  }
 
  private:
   // The names above are made here from digits and letters only, never from outside input.
