@@ -40,15 +40,15 @@ class LazyAudioBackend : public AudioBackend {
   };
   // True when the device is open, opening it on the first call.
   bool EnsureDevice();
-  AudioBackend& BackendOf(const Voice& v) const {
-    if (v.onDevice) return *device_;
-    return silent_;
+  AudioBackend& BackendOf(const Voice& v) { return v.onDevice ? *device_ : static_cast<AudioBackend&>(silent_); }
+  const AudioBackend& BackendOf(const Voice& v) const {
+    return v.onDevice ? static_cast<const AudioBackend&>(*device_) : silent_;
   }
 
   Opener open_;
   bool tried_ = false;
   std::unique_ptr<AudioBackend> device_;
-  mutable NullAudioBackend silent_;
+  NullAudioBackend silent_;
   std::map<VoiceId, Voice> voices_;
   VoiceId next_ = 1;
 };
