@@ -1,51 +1,15 @@
 #include "util/Crypto.h"
 
-#include <openssl/evp.h>
 #include <sodium.h>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 
+#include "util/Digest.h"
+
 namespace bd::server {
 namespace {
-
-std::string ToHex(const unsigned char* data, size_t size) {
-  static const char* digits = "0123456789abcdef";
-  std::string out;
-  out.reserve(size * 2);
-  for (size_t i = 0; i < size; ++i) {
-    out.push_back(digits[data[i] >> 4]);
-    out.push_back(digits[data[i] & 0x0F]);
-  }
-  return out;
-}
-
-// Fetched once: OpenSSL's implicit fetch behind EVP_sha1() and friends takes a global lock on
-// every call, which request threads would otherwise queue on.
-struct FetchedDigest {
-  explicit FetchedDigest(const char* name) : md(EVP_MD_fetch(nullptr, name, nullptr)) {}
-  ~FetchedDigest() { EVP_MD_free(md); }
-  EVP_MD* md;
-};
-
-struct DigestContext {
-  DigestContext() : ctx(EVP_MD_CTX_new()) {}
-  ~DigestContext() { EVP_MD_CTX_free(ctx); }
-  EVP_MD_CTX* ctx;
-};
-
-std::string DigestHex(const EVP_MD* md, std::string_view text) {
-  thread_local DigestContext holder;
-  EVP_MD_CTX* ctx = holder.ctx;
-  std::array<unsigned char, EVP_MAX_MD_SIZE> out{};
-  unsigned int size = 0;
-  if (md == nullptr || ctx == nullptr || EVP_DigestInit_ex(ctx, md, nullptr) != 1 ||
-      EVP_DigestUpdate(ctx, text.data(), text.size()) != 1 || EVP_DigestFinal_ex(ctx, out.data(), &size) != 1) {
-    return {};
-  }
-  return ToHex(out.data(), size);
-}
 
 // Game draws (match seeds, the house's rival) take four bytes at a time; libsodium asks the
 // kernel once per call, so they come from a per-thread block of its output instead, refilled
@@ -81,26 +45,20 @@ uint32_t DrawU32() {
 
 }  // namespace
 
-std::string Crypto::Sha1Hex(std::string_view text) {
-  static const FetchedDigest sha1("SHA1");
-  return DigestHex(sha1.md, text);
-}
+std::string Crypto::Sha1Hex(std::string_view text) { return Digest::Sha1Hex(text); }
 
-std::string Crypto::Md5Hex(std::string_view text) {
-  static const FetchedDigest md5("MD5");
-  return DigestHex(md5.md, text);
-}
+std::string Crypto::Md5Hex(std::string_view text) { return Digest::Md5Hex(text); }
 
 std::string Crypto::Sha256Hex(std::string_view text) {
   unsigned char out[crypto_hash_sha256_BYTES];
   crypto_hash_sha256(out, reinterpret_cast<const unsigned char*>(text.data()), text.size());
-  return ToHex(out, sizeof out);
+  return Digest::Hex(out, sizeof out);
 }
 
 std::string Crypto::RandomHex(size_t bytes) {
   std::string raw(bytes, '\0');
   randombytes_buf(raw.data(), raw.size());
-  return ToHex(reinterpret_cast<const unsigned char*>(raw.data()), raw.size());
+  return Digest::Hex(reinterpret_cast<const uint8_t*>(raw.data()), raw.size());
 }
 
 uint32_t Crypto::RandomBelow(uint32_t upperBound) {

@@ -35,6 +35,7 @@
 #include "game/KnifeBot.h"
 #include "game/PracticeSession.h"
 #include "GameServer.h"
+#include "engine/audio/LazyAudioBackend.h"
 #include "bridge/DesktopNative.h"
 #include "competition/CompetitionBot.h"
 #include "bridge/INativePlatform.h"
@@ -128,8 +129,10 @@ bool App::Init() {
   // Pages and mail open in the desktop's browser only with a window; headless runs log them.
   UrlOpener::SetSystemOpen(!opts_.headless);
   if (opts_.bot) WebViewDesktop::SetAutoChoice("Pay");
-  // Headless runs stay silent; without a sound device the silent back end is used too.
-  InstallAudio(*engine_, opts_.mute || opts_.headless ? nullptr : OpenSound());
+  // Headless and muted runs stay silent. A window opens the sound device at the first sound it
+  // has to make heard: a run whose sound is turned off never opens it.
+  if (opts_.mute || opts_.headless) InstallAudio(*engine_);
+  else InstallAudio(*engine_, std::make_unique<LazyAudioBackend>([this] { return OpenSound(); }));
   // Started straight in the game scene: practice games (see --seed, --games).
   if (opts_.scene == "GameScene")
     PracticeSession::Install(*engine_, {opts_.seed, opts_.games, opts_.bot ? 0.0f : 2.5f})->PrepareClient(*engine_);

@@ -1,6 +1,6 @@
 #include "game/GameTools.h"
 
-#include <openssl/rand.h>
+#include <sodium.h>
 
 #include <charconv>
 #include <cmath>
@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <limits>
 #include <ctime>
-#include <random>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Random.h"
@@ -68,11 +67,7 @@ int64_t DayStart(int64_t t) { return std::llabs(t - ((t + kUtc8) % kDay)); }
 
 int32_t GameTools::GetRandomSeed() {
   unsigned char b[4];
-  if (RAND_bytes(b, sizeof b) != 1) {
-    std::random_device rd;
-    uint32_t v = rd();
-    for (int i = 0; i < 4; ++i) b[i] = static_cast<unsigned char>(v >> (8 * i));
-  }
+  randombytes_buf(b, sizeof b);
   uint32_t u = static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) | (static_cast<uint32_t>(b[2]) << 16) |
                (static_cast<uint32_t>(b[3]) << 24);
   return static_cast<int32_t>(u);

@@ -1,13 +1,12 @@
 #include "net/APIRequest.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <cctype>
 
 #include "engine/core/Component.h"
 #include "net/ConstantsTool.h"
 #include "persistence/PlayerInfo.h"
+#include "util/Digest.h"
 #include "util/GameLog.h"
 
 namespace bd {
@@ -160,19 +159,7 @@ std::string APIRequest::SignedText(const Json& forms, bool useAuth, const std::s
   return text;
 }
 
-std::string APIRequest::Sha1Signature(const std::string& str) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int len = 0;
-  EVP_Digest(str.data(), str.size(), digest, &len, EVP_sha1(), nullptr);
-  static const char* kHex = "0123456789abcdef";
-  std::string out;
-  out.reserve(len * 2);
-  for (unsigned int i = 0; i < len; ++i) {
-    out += kHex[digest[i] >> 4];
-    out += kHex[digest[i] & 15];
-  }
-  return out;
-}
+std::string APIRequest::Sha1Signature(const std::string& str) { return Digest::Sha1Hex(str); }
 
 void APIRequest::BuildHeader(engine::HttpRequest& http) const {
   for (auto it = headers.begin(); it != headers.end(); ++it) http.SetHeader(it.key(), ValueText(it.value()));

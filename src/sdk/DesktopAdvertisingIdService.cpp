@@ -1,9 +1,8 @@
 #include "sdk/DesktopAdvertisingIdService.h"
 
-#include <openssl/rand.h>
+#include <sodium.h>
 
 #include <cstdio>
-#include <random>
 
 #include "bridge/NativeMessageQueue.h"
 #include "engine/platform/PreferenceStore.h"
@@ -14,10 +13,7 @@ namespace {
 
 std::string NewUuid() {
   unsigned char b[16] = {};
-  if (RAND_bytes(b, sizeof b) != 1) {
-    std::random_device rd;
-    for (auto& x : b) x = static_cast<unsigned char>(rd());
-  }
+  randombytes_buf(b, sizeof b);
   b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);  // version 4
   b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);  // RFC 4122 variant
   char out[37];

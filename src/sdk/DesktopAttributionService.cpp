@@ -1,6 +1,6 @@
 #include "sdk/DesktopAttributionService.h"
 
-#include <openssl/rand.h>
+#include <sodium.h>
 
 #include <chrono>
 #include <cstdint>
@@ -20,10 +20,7 @@ namespace {
 std::string NewInstallId(int64_t nowMs) {
   std::string digits;
   unsigned char bytes[19];
-  if (RAND_bytes(bytes, sizeof bytes) != 1) {
-    // Not fatal for an id; the clock still keeps installs apart.
-    for (auto& b : bytes) b = static_cast<unsigned char>(std::rand());
-  }
+  randombytes_buf(bytes, sizeof bytes);
   for (unsigned char b : bytes) digits.push_back(static_cast<char>('0' + b % 10));
   return std::to_string(nowMs) + "-" + digits;
 }

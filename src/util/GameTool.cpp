@@ -1,18 +1,17 @@
 #include "util/GameTool.h"
 
-#include <openssl/evp.h>
-#include <openssl/rand.h>
+#include <sodium.h>
 
 #include <cmath>
 #include <cstdio>
 #include <ctime>
-#include <random>
 #include <regex>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "util/BoundedJson.h"
+#include "util/Digest.h"
 #include "util/GameLog.h"
 
 #ifndef BD_BUNDLE_ID
@@ -123,30 +122,11 @@ int64_t GameTool::GetDayStartStamp(int64_t seconds) {
 
 // --- digests and randomness --------------------------------------------------------------------
 
-std::string GameTool::EncryptString(std::string_view text) {
-  unsigned char md[EVP_MAX_MD_SIZE];
-  unsigned int len = 0;
-  if (EVP_Digest(text.data(), text.size(), md, &len, EVP_md5(), nullptr) != 1) {
-    GameLog::Error("GameTool: MD5 digest failed");
-    return "";
-  }
-  static const char* const kHex = "0123456789abcdef";
-  std::string out;
-  out.reserve(len * 2);
-  for (unsigned int i = 0; i < len; ++i) {
-    out.push_back(kHex[md[i] >> 4]);
-    out.push_back(kHex[md[i] & 0x0F]);
-  }
-  return out;
-}
+std::string GameTool::EncryptString(std::string_view text) { return Digest::Md5Hex(text); }
 
 int32_t GameTool::GetRandomSeed() {
   unsigned char b[4];
-  if (RAND_bytes(b, sizeof b) != 1) {
-    std::random_device rd;
-    uint32_t v = rd();
-    for (int i = 0; i < 4; ++i) b[i] = static_cast<unsigned char>(v >> (8 * i));
-  }
+  randombytes_buf(b, sizeof b);
   return static_cast<int32_t>(static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
                               (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24));
 }

@@ -36,6 +36,7 @@
 #include "ui/SoundManager.h"
 #include "wallet/MoneyWithdrawUI.h"
 #include "wallet/WalletTestSupport.h"
+#include "support/ToneClip.h"
 
 namespace bd::test {
 namespace {
@@ -127,9 +128,7 @@ class AccountScreensTest : public ::testing::Test {
     engine::AppEvents::Unsubscribe(opened);
     engine::Log::SetEcho(true);
   }
-  static engine::AudioClipPtr Tone(const char* name, float seconds) {
-    return std::make_shared<engine::AudioClip>(name, std::vector<float>(static_cast<size_t>(seconds * 1000), 0.2f), 1000);
-  }
+  static engine::AudioClipPtr Tone(const char* name, float seconds) { return test::ToneClip(name, seconds, 0.2f); }
   int Clicks() {
     int n = 0;
     for (auto& p : backend->recentPlays()) n += p.clip == "click";

@@ -11,13 +11,12 @@
 #include "engine/core/Time.h"
 #include "engine/platform/AppEvents.h"
 #include "engine/platform/Log.h"
+#include "support/ToneClip.h"
 
 namespace bd::engine {
 namespace {
 
-AudioClipPtr Tone(const char* name, float seconds) {
-  return std::make_shared<AudioClip>(name, std::vector<float>(static_cast<size_t>(seconds * 1000), 0.5f), 1000);
-}
+AudioClipPtr Tone(const char* name, float seconds) { return test::ToneClip(name, seconds); }
 
 class Player : public ::testing::Test {
  public:

@@ -13,15 +13,14 @@
 #include "engine/platform/PreferenceStore.h"
 #include "game/GameData.h"
 #include "ui/SoundManager.h"
+#include "support/ToneClip.h"
 
 namespace bd {
 namespace {
 
 using namespace engine;
 
-AudioClipPtr Tone(const char* name, float seconds) {
-  return std::make_shared<AudioClip>(name, std::vector<float>(static_cast<size_t>(seconds * 1000), 0.2f), 1000);
-}
+AudioClipPtr Tone(const char* name, float seconds) { return test::ToneClip(name, seconds, 0.2f); }
 
 class SoundSwitches : public ::testing::Test {
  public:

@@ -23,8 +23,10 @@ class ClientProcess {
  public:
   using Json = nlohmann::ordered_json;
 
-  explicit ClientProcess(std::vector<std::string> args) {
-    const std::string binary = std::string(BD_BIN_DIR) + "/bladeduel";
+  explicit ClientProcess(std::vector<std::string> args) : ClientProcess("bladeduel", std::move(args)) {}
+  // Another program of the build (in its bin folder), e.g. "bladeduel-server".
+  ClientProcess(const std::string& program, std::vector<std::string> args) {
+    const std::string binary = std::string(BD_BIN_DIR) + "/" + program;
     args.insert(args.begin(), binary);
     // Everything the child needs is made before the fork: only plain system calls follow it.
     std::vector<char*> argv;

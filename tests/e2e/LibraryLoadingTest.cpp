@@ -1,5 +1,7 @@
 // Which libraries a run of the real program loads: a headless run needs neither SDL (with the
 // fifty libraries behind it) nor libcurl; a run that draws loads the SDL module when it needs it.
+// And whether OpenSSL was initialised at all: its configuration is made to load OpenSSL's
+// legacy provider, a module of its own, which shows in the list the moment OpenSSL starts.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -25,17 +27,23 @@ class LibraryLoadingTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir); }
 
   // The file names of every library the dynamic linker loaded for one run (its own report).
-  std::set<std::string> LoadedBy(std::vector<std::string> args) {
+  std::set<std::string> LoadedBy(std::vector<std::string> args, const std::string& program = "bladeduel") {
     const fs::path report = dir / "ld";
+    const fs::path opensslConfig = dir / "openssl.cnf";
+    std::ofstream(opensslConfig) << "openssl_conf = openssl_init\n[openssl_init]\nproviders = providers\n"
+                                    "[providers]\ndefault = default_sect\nlegacy = legacy_sect\n"
+                                    "[default_sect]\nactivate = 1\n[legacy_sect]\nactivate = 1\n";
     ::setenv("LD_DEBUG", "files", 1);
     ::setenv("LD_DEBUG_OUTPUT", report.c_str(), 1);
+    ::setenv("OPENSSL_CONF", opensslConfig.c_str(), 1);
     int status;
     {
-      ClientProcess client(std::move(args));
+      ClientProcess client(program, std::move(args));
       status = client.Wait(std::chrono::seconds(120));
     }
     ::unsetenv("LD_DEBUG");
     ::unsetenv("LD_DEBUG_OUTPUT");
+    ::unsetenv("OPENSSL_CONF");
     EXPECT_EQ(status, 0);
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir)) {
@@ -64,6 +72,17 @@ TEST_F(LibraryLoadingTest, AHeadlessRunLoadsNeitherSdlNorCurl) {
   ASSERT_TRUE(AnyStartsWith(names, "libsqlite3")) << "the report lists the libraries loaded";
   for (const char* lib : {"libSDL2", "bladeduel-sdl", "libcurl", "libX11", "libpulse", "libfreetype"})
     EXPECT_FALSE(AnyStartsWith(names, lib)) << lib;
+  // The embedded server's HTTP library asks for OpenSSL as it loads; the client never serves
+  // TLS and hashes with its own code, so OpenSSL is never started.
+  EXPECT_FALSE(AnyStartsWith(names, "legacy.so")) << "OpenSSL was initialised";
+}
+
+// The stand-alone server keeps OpenSSL started as its HTTP library loads (it may serve TLS); this
+// is also what shows the probe above works.
+TEST_F(LibraryLoadingTest, TheStandAloneServerStartsOpenSsl) {
+  auto names = LoadedBy({"--help"}, "bladeduel-server");
+  EXPECT_TRUE(AnyStartsWith(names, "libssl"));
+  EXPECT_TRUE(AnyStartsWith(names, "legacy.so"));
 }
 
 TEST_F(LibraryLoadingTest, AScreenshotLoadsTheSdlModuleAndWritesAPng) {
