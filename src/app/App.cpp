@@ -210,7 +210,7 @@ std::unique_ptr<FrontEnd> App::MakeFrontEnd() {
   std::string error;
   if (!opts_.headless) {
     // Later starts read the parsed Compose table from the data folder instead of parsing it.
-    ComposeCache::Prepare(DataDir::Path());
+    ComposeCache composeCache(DataDir::Path());
     // Without a session bus, SDL's D-Bus set-up would launch a private bus nobody else uses.
     SessionBus::NoAutolaunch noPrivateBus;
     const SdlBackends* sdl = BackendModule::Sdl(&error);

@@ -34,44 +34,53 @@ class ComposeCacheTest : public ::testing::Test {
   fs::path dir;
 };
 
-TEST_F(ComposeCacheTest, UnsetMakesAnOwnerOnlyFolderInTheDataFolderAndPointsTheVariableAtIt) {
+TEST_F(ComposeCacheTest, UnsetMakesAnOwnerOnlyFolderInTheDataFolderOnlyWhileTheWindowOpens) {
   const fs::path expected = dir / ComposeCache::kFolderName;
-  EXPECT_EQ(ComposeCache::Prepare(dir.string()), expected.string());
-  EXPECT_TRUE(fs::is_directory(expected));
-  // libX11 skips a cache folder that group or others may write to.
-  EXPECT_EQ(Mode(expected), 0700u);
-  ASSERT_NE(Variable(), nullptr);
-  EXPECT_EQ(std::string(Variable()), expected.string());
-  // The next start finds it made.
-  EXPECT_EQ(ComposeCache::Prepare(dir.string()), expected.string());
+  for (int start = 0; start < 2; ++start) {  // the next start finds it made
+    {
+      ComposeCache cache(dir.string());
+      EXPECT_EQ(cache.folder(), expected.string());
+      EXPECT_TRUE(fs::is_directory(expected));
+      // libX11 skips a cache folder that group or others may write to.
+      EXPECT_EQ(Mode(expected), 0700u);
+      ASSERT_NE(Variable(), nullptr);
+      EXPECT_EQ(std::string(Variable()), expected.string());
+    }
+    EXPECT_EQ(Variable(), nullptr) << "programs started later get the player's environment";
+    EXPECT_TRUE(fs::is_directory(expected)) << "the cache stays for the next start";
+  }
 }
 
 TEST_F(ComposeCacheTest, AFolderLeftOpenToOthersIsClosedAgain) {
   const fs::path folder = dir / ComposeCache::kFolderName;
   fs::create_directory(folder);
   ::chmod(folder.c_str(), 0777);
-  EXPECT_EQ(ComposeCache::Prepare(dir.string()), folder.string());
+  ComposeCache cache(dir.string());
+  EXPECT_EQ(cache.folder(), folder.string());
   EXPECT_EQ(Mode(folder), 0700u);
 }
 
 TEST_F(ComposeCacheTest, APlayersValueIsKeptAndNoFolderIsMade) {
   for (const char* value : {"/home/someone/.compose-cache", ""}) {
     ::setenv(ComposeCache::kVariable, value, 1);
-    EXPECT_EQ(ComposeCache::Prepare(dir.string()), value);
-    ASSERT_NE(Variable(), nullptr);
+    {
+      ComposeCache cache(dir.string());
+      EXPECT_EQ(cache.folder(), value);
+    }
+    ASSERT_NE(Variable(), nullptr) << "value '" << value << "'";
     EXPECT_EQ(std::string(Variable()), value);
     EXPECT_FALSE(fs::exists(dir / ComposeCache::kFolderName)) << "value '" << value << "'";
   }
 }
 
 TEST_F(ComposeCacheTest, AFolderThatCannotBeMadeLeavesTheVariableUnset) {
-  // A file where the folder would go.
+  // A file where the folder would go, and a data folder that does not exist.
   std::ofstream(dir / ComposeCache::kFolderName) << "not a folder";
-  EXPECT_EQ(ComposeCache::Prepare(dir.string()), "");
-  EXPECT_EQ(Variable(), nullptr);
-  // And a data folder that does not exist.
-  EXPECT_EQ(ComposeCache::Prepare((dir / "missing" / "deeper").string()), "");
-  EXPECT_EQ(Variable(), nullptr);
+  for (const fs::path& data : {dir, dir / "missing" / "deeper"}) {
+    ComposeCache cache(data.string());
+    EXPECT_EQ(cache.folder(), "") << data;
+    EXPECT_EQ(Variable(), nullptr) << data;
+  }
 }
 
 }  // namespace
