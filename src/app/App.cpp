@@ -182,7 +182,9 @@ bool App::ConnectServers() {
     // It serves this one player: 16 workers (as many connections as one address may hold)
     // instead of a public server's 64, each with a stack and a malloc arena of its own.
     so.configOverrides = {{"payments", {{"sandbox_checkout", true}}}, {"server", {{"threads", 16}}}};
-    if (!server_->Start(so)) {
+    // Only the port now: the database and the threads start after the first frame (Loop), and
+    // the first requests wait in the port's backlog until then.
+    if (!server_->Bind(so)) {
       std::cerr << "bladeduel: cannot start the embedded server: " << server_->LastError() << "\n";
       return false;
     }
@@ -202,6 +204,16 @@ bool App::ConnectServers() {
     }
   }
   return true;
+}
+
+// The embedded server's database and threads, once the loading screen is up. A failure ends the
+// run as a failed start always did, with the reason on the terminal and in the log.
+bool App::ServeEmbeddedServer() {
+  if (!server_ || server_->IsRunning()) return true;
+  if (server_->Serve()) return true;
+  std::cerr << "bladeduel: cannot start the embedded server: " << server_->LastError() << "\n";
+  GameLog::Error(">>>>> the embedded server did not start: " + server_->LastError());
+  return false;
 }
 
 // A window unless headless; headless draws offscreen only when a screenshot is wanted.
@@ -276,6 +288,7 @@ void App::Loop() {
     if (firstFrame && Time::frameCount() > 0) {
       firstFrame = false;
       AppEvents::Emit("first_frame", {{"frame", Time::frameCount()}});
+      if (!ServeEmbeddedServer()) engine_->Quit(1);
     }
   }
   if (!opts_.screenshot.empty() && !frontEnd_->WriteScreenshot(opts_.screenshot))

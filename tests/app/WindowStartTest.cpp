@@ -1,5 +1,5 @@
 // A start in a window on a virtual display: what the start prepares in the data folder and the
-// environment before the display opens, and that a server failing after the window is up is
+// environment before the display opens, and that a server failing after the first frame is
 // still told to the player and the log kept.
 #include <gtest/gtest.h>
 
@@ -114,15 +114,16 @@ TEST_F(WindowStartTest, NoPrivateSessionBusIsLaunchedWhenTheDesktopHasNone) {
   EXPECT_FALSE(fs::exists(marker)) << "dbus-launch was run";
 }
 
-// The window opens before the embedded server starts; a server that cannot open its database
-// still ends the start with the same message, and the log says what happened.
-TEST_F(WindowStartTest, AServerThatFailsAfterTheWindowOpenedIsStillReported) {
+// The embedded server opens its database after the first frame; one that cannot still ends the
+// start with the same message and status, and the log says what happened.
+TEST_F(WindowStartTest, AServerThatFailsAfterTheFirstFrameIsStillReported) {
   fs::create_directories(data / "server.db");  // a folder where the database file should be
   ClientOutput o = Run();
   EXPECT_EQ(o.status, 1);
   EXPECT_NE(o.err.find("bladeduel: cannot start the embedded server: "), std::string::npos) << o.err;
-  EXPECT_EQ(o.out.find("first_frame"), std::string::npos) << "no game frame without a server";
-  EXPECT_TRUE(fs::exists(data / "log.txt"));
+  EXPECT_NE(o.out.find(R"({"event":"first_frame")"), std::string::npos) << "the loading screen was shown first";
+  EXPECT_EQ(o.out.find(R"("name":"HomeScene")"), std::string::npos) << o.out;
+  EXPECT_NE(Text(data / "log.txt").find(">>>>> the embedded server did not start: "), std::string::npos);
 }
 
 }  // namespace
