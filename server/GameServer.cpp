@@ -33,7 +33,9 @@ std::map<std::string, uint64_t, std::less<>> GameServer::Conflicts() const {
 }
 std::string GameServer::AnalyticsBaseUrl() const { return Origin() + kAnalyticsPath; }
 
-bool GameServer::Start(const ServerOptions& options) {
+bool GameServer::Start(const ServerOptions& options) { return Bind(options) && Serve(); }
+
+bool GameServer::Bind(const ServerOptions& options) {
   Stop();
   lastError_.clear();
   ServerLog::SetLevel(options.quiet ? ServerLog::Level::Warn : ServerLog::Level::Info);
@@ -68,17 +70,51 @@ bool GameServer::Start(const ServerOptions& options) {
   replay.workers = config.replayWorkers;
   replay.timeLimitMs = config.replayTimeLimitMs;
   auto parts = std::make_unique<ServerParts>(config, clock, replay, options.dbPath);
-  if (!parts->db.Open(options.dbPath, &lastError_)) return false;
-  try {
-    auto lock = parts->db.Lock();
-    Schema::Migrate(parts->db);
-  } catch (const DatabaseError& e) {
-    lastError_ = e.what();
+  HttpServer& http = parts->http;
+  int port = options.port;
+  if (port == 0) {
+    port = http.bind_to_any_port(options.host);
+    if (port <= 0) {
+      lastError_ = "cannot bind a port on " + options.host;
+      return false;
+    }
+  } else if (!http.bind_to_port(options.host, port)) {
+    lastError_ = "cannot bind " + options.host + ":" + std::to_string(port);
     return false;
   }
-  if (!parts->db.OpenLanes(config.dbConnections, &lastError_)) return false;
+  if (!http.WidenBacklog()) ServerLog::Warn("could not widen the listen backlog");
+  host_ = options.host;
+  port_ = port;
+  tls_ = tls != nullptr;
+  tlsContext_ = std::move(tls);
+  clock_ = std::move(clock);
+  maintenance_ = options.maintenance;
+  dbPath_ = options.dbPath;
+  parts_ = std::move(parts);
+  return true;
+}
 
-  ServerParts& p = *parts;
+bool GameServer::Serve() {
+  if (!parts_ || running_) {
+    lastError_ = parts_ ? "the server is already serving" : "the server has no bound port (Bind first)";
+    return false;
+  }
+  ServerParts& p = *parts_;
+  auto fail = [this] {
+    // Closes the bound port too: connections waiting in its backlog are refused.
+    Stop();
+    return false;
+  };
+  if (!p.db.Open(dbPath_, &lastError_)) return fail();
+  try {
+    auto lock = p.db.Lock();
+    Schema::Migrate(p.db);
+  } catch (const DatabaseError& e) {
+    lastError_ = e.what();
+    return fail();
+  }
+  if (!p.db.OpenLanes(p.config.dbConnections, &lastError_)) return fail();
+
   p.executor.Start();
   p.verifier.Start();
   p.accounts.Register(p.router);
@@ -111,9 +147,9 @@ bool GameServer::Start(const ServerOptions& options) {
   // The request line and headers get room of their own beside the body.
   http.SetRequestLimits(std::chrono::seconds(p.config.requestDeadlineSeconds), p.config.maxBodyBytes + 64 * 1024);
   http.SetMaxConnectionsPerAddress(p.config.maxConnectionsPerAddress);
-  if (tls) http.UseTls(tls);
-  const bool maintenance = options.maintenance;
-  http.set_pre_routing_handler([maintenance, clock](const httplib::Request&, httplib::Response& res) {
+  if (tlsContext_) http.UseTls(tlsContext_);
+  const bool maintenance = maintenance_;
+  http.set_pre_routing_handler([maintenance, clock = clock_](const httplib::Request&, httplib::Response& res) {
     if (!maintenance) return httplib::Server::HandlerResponse::Unhandled;
     res.set_content(ApiRouter::EnvelopeText(ApiCode::kMaintenance, "server under maintenance", nullptr, clock()),
                     "application/json");
@@ -134,22 +170,6 @@ bool GameServer::Start(const ServerOptions& options) {
                     .count());
   });
 
-  int port = options.port;
-  if (port == 0) {
-    port = http.bind_to_any_port(options.host);
-    if (port <= 0) {
-      lastError_ = "cannot bind a port on " + options.host;
-      return false;
-    }
-  } else if (!http.bind_to_port(options.host, port)) {
-    lastError_ = "cannot bind " + options.host + ":" + std::to_string(port);
-    return false;
-  }
-  if (!http.WidenBacklog()) ServerLog::Warn("could not widen the listen backlog");
-  host_ = options.host;
-  port_ = port;
-  tls_ = tls != nullptr;
-  parts_ = std::move(parts);
   running_ = true;
   listener_ = std::thread([this] { parts_->http.listen_after_bind(); });
   // Stop must find the listener running, or it could not end it.

@@ -12,6 +12,7 @@
 namespace bd::server {
 
 class ServerParts;
+class TlsContext;
 
 // The reference game server and analytics back end, runnable in-process: Start listens on its
 // own threads and returns once the port is bound; Stop shuts it down and closes the database.
@@ -26,7 +27,15 @@ class GameServer {
   GameServer(const GameServer&) = delete;
   GameServer& operator=(const GameServer&) = delete;
 
+  // Bind, then Serve.
   bool Start(const ServerOptions& options);
+  // Everything up to a bound port (settings checked and loaded, the listening socket made), with
+  // no database opened and no thread started: Port() and the addresses are known from here on.
+  // Connections made before Serve wait in the listen backlog.
+  bool Bind(const ServerOptions& options);
+  // Opens the database, brings its schema up to date, starts the workers and the listener. On
+  // failure the port is closed, so waiting connections are refused.
+  bool Serve();
   int Port() const { return port_; }
   void Stop();
   bool IsRunning() const { return running_; }
@@ -46,6 +55,11 @@ class GameServer {
  private:
   std::unique_ptr<ServerParts> parts_;
   std::thread listener_;
+  // Kept from Bind for Serve.
+  std::shared_ptr<const TlsContext> tlsContext_;
+  std::function<int64_t()> clock_;
+  bool maintenance_ = false;
+  std::string dbPath_;
 
   std::string host_;
   int port_ = 0;

@@ -56,6 +56,11 @@ void HttpServer::Shutdown() {
     [[maybe_unused]] const ssize_t n = ::write(stopFd_, &one, sizeof one);
   }
   stop();
+  // A port bound but never listened on: the library closes only the socket of a listening server.
+  if (!is_running()) {
+    const socket_t sock = svr_sock_.exchange(INVALID_SOCKET);
+    if (sock != INVALID_SOCKET) ::close(sock);
+  }
   loop_.Stop();
 }
 

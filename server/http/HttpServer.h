@@ -39,8 +39,8 @@ class HttpServer : public httplib::Server {
   // Serves HTTPS with these settings instead of plain HTTP; call before listening.
   void UseTls(std::shared_ptr<const TlsContext> tls) { tls_ = std::move(tls); }
   bool UsesTls() const { return tls_ != nullptr; }
-  // Ends listening and wakes every connection waiting for its next request at once. A stopped
-  // server is not started again.
+  // Ends listening (or closes a port bound but not yet listened on) and wakes every connection
+  // waiting for its next request at once. A stopped server is not started again.
   void Shutdown();
   // Call before listening.
   void SetRequestLimits(std::chrono::milliseconds deadline, size_t maxBytes);

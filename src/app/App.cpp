@@ -14,6 +14,7 @@
 #include "engine/core/Time.h"
 #include "engine/platform/AppEvents.h"
 #include "engine/platform/BackendModule.h"
+#include "engine/platform/ComposeCache.h"
 #include "engine/platform/DataDir.h"
 #include "engine/platform/DeviceId.h"
 #include "engine/platform/PreferenceCommits.h"
@@ -21,6 +22,7 @@
 #include "engine/platform/WebViewDesktop.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/Resources.h"
+#include "engine/platform/SessionBus.h"
 #include "engine/render/NullFrontEnd.h"
 #include "engine/render/RenderFrontEnd.h"
 #include "engine/http/HttpClient.h"
@@ -98,10 +100,16 @@ bool App::Init() {
     if (line) PrintLine(*line);
   });
   if (!opts_.json) PrintLine("Bladeduel: data in " + dir + ", full log in " + logPath);
-  if (!ConnectServers()) return false;
-  engine_ = std::make_unique<Engine>();
+  // The window opens before the embedded server starts its threads: SDL's set-up changes the
+  // environment for a moment, and libX11 reads the Compose table a character at a time, which
+  // in a process of one thread goes without a lock per character. An address given on the
+  // command line is checked first, so a refused one opens no window.
+  const bool embedded = opts_.server.empty();
+  if (!embedded && !ConnectServers()) return false;
   frontEnd_ = MakeFrontEnd();
   if (!frontEnd_) return false;
+  if (embedded && !ConnectServers()) return false;
+  engine_ = std::make_unique<Engine>();
   if (!opts_.shotsDir.empty()) {
     shots_ = std::make_shared<ScreenshotSeries>(opts_.shotsDir, *frontEnd_);
     engine_->AddSystem(shots_);
@@ -177,7 +185,9 @@ bool App::ConnectServers() {
     // It serves this one player: 16 workers (as many connections as one address may hold)
     // instead of a public server's 64, each with a stack and a malloc arena of its own.
     so.configOverrides = {{"payments", {{"sandbox_checkout", true}}}, {"server", {{"threads", 16}}}};
-    if (!server_->Start(so)) {
+    // Only the port now: the database and the threads start after the first frame (Loop), and
+    // the first requests wait in the port's backlog until then.
+    if (!server_->Bind(so)) {
       std::cerr << "bladeduel: cannot start the embedded server: " << server_->LastError() << "\n";
       return false;
     }
@@ -199,17 +209,32 @@ bool App::ConnectServers() {
   return true;
 }
 
+// The embedded server's database and threads, once the loading screen is up. A failure ends the
+// run as a failed start always did, with the reason on the terminal and in the log.
+bool App::ServeEmbeddedServer() {
+  if (!server_ || server_->IsRunning()) return true;
+  if (server_->Serve()) return true;
+  std::cerr << "bladeduel: cannot start the embedded server: " << server_->LastError() << "\n";
+  GameLog::Error(">>>>> the embedded server did not start: " + server_->LastError());
+  return false;
+}
+
 // A window unless headless; headless draws offscreen only when a screenshot is wanted.
 // The SDL back ends are loaded only here, when a run needs them.
 std::unique_ptr<FrontEnd> App::MakeFrontEnd() {
   std::string error;
   if (!opts_.headless) {
+    // Later starts read the parsed Compose table from the data folder instead of parsing it.
+    ComposeCache composeCache(DataDir::Path());
+    // Without a session bus, SDL's D-Bus set-up would launch a private bus nobody else uses.
+    SessionBus::NoAutolaunch noPrivateBus;
     const SdlBackends* sdl = BackendModule::Sdl(&error);
     auto window = sdl ? sdl->createWindow("Bladeduel", opts_.width, opts_.height, &error) : nullptr;
     if (!window) std::cerr << "bladeduel: cannot open a window (" << error << "); run with --headless\n";
     return window;
   }
   if (!opts_.screenshot.empty() || !opts_.shotsDir.empty()) {
+    SessionBus::NoAutolaunch noPrivateBus;
     const SdlBackends* sdl = BackendModule::Sdl(&error);
     auto offscreen = sdl ? sdl->createOffscreen(opts_.width, opts_.height, &error) : nullptr;
     if (!offscreen) std::cerr << "bladeduel: cannot draw offscreen for the screenshot (" << error << ")\n";
@@ -250,7 +275,9 @@ void App::Loop() {
     if (!frontEnd_->PumpEvents()) break;
     int due = 1;
     float realPerStep = step / steps.timeScale();
-    if (paced) {
+    // The first frame (the loading screen) is shown at once, not a frame length after the
+    // start: its step is the one the clock starts with, and pacing follows from there.
+    if (paced && frame > 0) {
       // Replies that come in meanwhile are read at once, for the next frame to hand over.
       if (auto* http = HttpClient::Find()) http->SleepUntil(last + frameLength);
       else std::this_thread::sleep_until(last + frameLength);
@@ -264,6 +291,7 @@ void App::Loop() {
     if (firstFrame && Time::frameCount() > 0) {
       firstFrame = false;
       AppEvents::Emit("first_frame", {{"frame", Time::frameCount()}});
+      if (!ServeEmbeddedServer()) engine_->Quit(1);
     }
   }
   if (!opts_.screenshot.empty() && !frontEnd_->WriteScreenshot(opts_.screenshot))

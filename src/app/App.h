@@ -29,6 +29,7 @@ class App {
   std::unique_ptr<engine::FrontEnd> MakeFrontEnd();
   std::unique_ptr<engine::AudioBackend> OpenSound();
   bool ConnectServers();
+  bool ServeEmbeddedServer();
   int RunReplay();
   void Loop();
 

@@ -2,8 +2,6 @@
 // log.txt unless --verbose echoes it.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -11,12 +9,12 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "app/ProgressLines.h"
+#include "support/ClientRun.h"
 
 namespace {
 
@@ -60,47 +58,13 @@ TEST(ProgressLinesTest, OneReadableLinePerMilestoneAndNoneForTheRest) {
   }
 }
 
-struct Output {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string Slurp(int fd) {
-  std::string text;
-  char buf[4096];
-  for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
-  close(fd);
-  return text;
-}
+using Output = bd::test::ClientOutput;
 
 // Runs the client to the home scene and a little beyond (a fixed number of frames).
 Output RunClient(const fs::path& dataDir, std::vector<std::string> extra) {
-  std::vector<std::string> args = {std::string(BD_BIN_DIR) + "/bladeduel", "--headless", "--frames", "480",
-                                   "--data-dir", dataDir.string()};
+  std::vector<std::string> args = {"--headless", "--frames", "480", "--data-dir", dataDir.string()};
   args.insert(args.end(), extra.begin(), extra.end());
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  int out[2], err[2];
-  if (pipe(out) != 0 || pipe(err) != 0) return {};
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out[1], STDOUT_FILENO);
-    dup2(err[1], STDERR_FILENO);
-    for (int fd : {out[0], out[1], err[0], err[1]}) close(fd);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  close(out[1]);
-  close(err[1]);
-  Output o;
-  std::thread errReader([&] { o.err = Slurp(err[0]); });
-  o.out = Slurp(out[0]);
-  errReader.join();
-  int status = 0;
-  waitpid(pid, &status, 0);
-  o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return o;
+  return bd::test::RunClientToEnd(args);
 }
 
 std::vector<std::string> Lines(const std::string& text) {

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "ClientProcess.h"
+#include "support/VirtualDisplay.h"
 
 namespace bd::test {
 namespace {
@@ -22,39 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
 using namespace std::chrono_literals;
-
-// An X server of our own; its display number is what it writes to the pipe once it is ready.
-class VirtualDisplay {
- public:
-  VirtualDisplay() {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(fds[0]);
-      const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1200x2000x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    char buf[32] = {0};
-    ssize_t n = read(fds[0], buf, sizeof buf - 1);
-    close(fds[0]);
-    if (n > 0) display_ = ":" + std::string(buf, static_cast<size_t>(n)).substr(0, std::string(buf).find('\n'));
-  }
-  ~VirtualDisplay() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-  }
-  const std::string& Name() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
 
 // Width and height from a PNG's header.
 std::pair<int, int> PngSize(const fs::path& file) {
@@ -70,7 +38,7 @@ class WindowWalkTest : public ::testing::TestWithParam<std::pair<int, int>> {};
 
 TEST_P(WindowWalkTest, ANewPlayerFromTheFirstStartToTheSettings) {
   const auto [width, height] = GetParam();
-  if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "Xvfb is not installed";
+  if (!VirtualDisplay::Available()) GTEST_SKIP() << "Xvfb is not installed";
   VirtualDisplay display;
   ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
   const std::string size = std::to_string(width) + "x" + std::to_string(height);
