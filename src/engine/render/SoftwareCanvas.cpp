@@ -151,18 +151,20 @@ struct Tint {
   uint32_t Solid() const { return Apply(kOpaque | 0xFFFFFF); }
 };
 
-// One row of an unturned image quad: texels at 16.16 `u` (+ `stepU` a pixel), texel row `v`.
-void UprightRow(const CanvasImage& image, const Tint& tint, const Region& reg, uint32_t* row, int xs, int xe, int64_t u,
-                int64_t stepU, int64_t v, std::vector<uint32_t>& rowTexels) {
+// One row of an unturned image quad from texel row `v` (16.16). Each column's left texel and
+// weights (256 - f four times, then f four times) are the same for every row: `texel` and
+// `weight` hold them from column `x0` on.
+void UprightRow(const CanvasImage& image, const Tint& tint, const Region& reg, uint32_t* row, int xs, int xe, int x0,
+                const int* columnTexel, const uint16_t* columnWeight, int64_t v, std::vector<uint32_t>& rowTexels) {
   // The two texel rows blended (and tinted) once over the texels the span reads; then each
   // pixel blends two neighbours of that row.
   v = std::clamp<int64_t>(v, int64_t{reg.y0} << 16, int64_t{reg.y1 - 1} << 16);
   const int ty = static_cast<int>(v >> 16), ty1 = std::min(ty + 1, reg.y1 - 1);
   const uint32_t fy = static_cast<uint32_t>((v >> 8) & 0xFF);
-  const int64_t lastU = u + stepU * (xe - xs - 1);
-  const int64_t uLo = int64_t{reg.x0} << 16, uHi = int64_t{reg.x1 - 1} << 16;
-  const int tx0 = static_cast<int>(std::clamp(std::min(u, lastU), uLo, uHi) >> 16);
-  const int tx1 = std::min(reg.x1 - 1, static_cast<int>(std::clamp(std::max(u, lastU), uLo, uHi) >> 16) + 1);
+  const int* texel = columnTexel - x0;
+  const uint16_t* weight = columnWeight - static_cast<ptrdiff_t>(x0) * 8;
+  const int tx0 = std::min(texel[xs], texel[xe - 1]);
+  const int tx1 = std::min(reg.x1 - 1, std::max(texel[xs], texel[xe - 1]) + 1);
   const uint32_t* top = image.Row(ty);
   const uint32_t* bottom = image.Row(ty1);
   rowTexels.resize(static_cast<size_t>(tx1 - tx0 + 2));
@@ -182,25 +184,26 @@ void UprightRow(const CanvasImage& image, const Tint& tint, const Region& reg, u
     return;
   }
   const int last = tx1 - tx0;
-  buf = rowTexels.data();
   buf[last + 1] = buf[last];  // the right neighbour of the last, read with weight 0
+  buf -= tx0;
   int x = xs;
 #if defined(__SSE2__)
-  for (; x + 1 < xe; x += 2, u += 2 * stepU) {
-    const int64_t c0 = std::clamp(u, uLo, uHi), c1 = std::clamp(u + stepU, uLo, uHi);
-    const __m128i two = _mm_unpacklo_epi64(LerpPair16(buf + ((c0 >> 16) - tx0), static_cast<short>((c0 >> 8) & 0xFF)),
-                                           LerpPair16(buf + ((c1 >> 16) - tx0), static_cast<short>((c1 >> 8) & 0xFF)));
+  const __m128i zero = _mm_setzero_si128();
+  auto lerp = [&](int at) {
+    const __m128i two = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(buf + texel[at])), zero);
+    const __m128i m = _mm_mullo_epi16(two, _mm_loadu_si128(reinterpret_cast<const __m128i*>(weight + static_cast<ptrdiff_t>(at) * 8)));
+    return _mm_srli_epi16(_mm_add_epi16(m, _mm_srli_si128(m, 8)), 8);
+  };
+  for (; x + 1 < xe; x += 2) {
+    const __m128i two = _mm_unpacklo_epi64(lerp(x), lerp(x + 1));
     if (opaque)
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(row + x),
-                       _mm_or_si128(_mm_packus_epi16(two, two), _mm_set1_epi32(static_cast<int>(kOpaque))));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(row + x), _mm_or_si128(_mm_packus_epi16(two, two), _mm_set1_epi32(static_cast<int>(kOpaque))));
     else
       Over2(row + x, two);
   }
 #endif
-  for (; x < xe; ++x, u += stepU) {
-    const int64_t cu = std::clamp(u, uLo, uHi);
-    const int i = static_cast<int>(cu >> 16) - tx0;
-    const uint32_t c = Lerp(buf[i], buf[std::min(i + 1, last)], static_cast<uint32_t>((cu >> 8) & 0xFF));
+  for (; x < xe; ++x) {
+    const uint32_t c = Lerp(buf[texel[x]], buf[texel[x] + 1], weight[static_cast<ptrdiff_t>(x) * 8 + 4]);
     if (opaque) row[x] = c | kOpaque;
     else if (c >> 24) row[x] = Over(row[x], c);
   }
@@ -344,6 +347,20 @@ void SoftwareCanvas::Parallelogram(const Source& src, Vec2 c0, Vec2 e1, Vec2 e3)
   const bool upright = std::fabs(dvdx) < 1e-9 && std::fabs(dsdy * du) < 1e-9;
   const Tint& tint = src.tint;
   const Region& reg = src.region;
+  if (src.image && upright && !exact) {
+    columnTexel_.resize(static_cast<size_t>(xb - xa));
+    columnWeight_.resize(static_cast<size_t>(xb - xa) * 8);
+    const int64_t uLo = int64_t{reg.x0} << 16, uHi = int64_t{reg.x1 - 1} << 16;
+    for (int x = xa; x < xb; ++x) {
+      const double uf = src.u0 + ((x + 0.5 - c0.x) * dsdx + (0.5 - c0.y) * dsdy) * du - 0.5;
+      const int64_t cu = std::clamp<int64_t>(std::llround(uf * kOne), uLo, uHi);
+      const size_t i = static_cast<size_t>(x - xa);
+      columnTexel_[i] = static_cast<int>(cu >> 16);
+      const uint16_t f = static_cast<uint16_t>((cu >> 8) & 0xFF);
+      std::fill_n(columnWeight_.data() + i * 8, 4, static_cast<uint16_t>(256 - f));
+      std::fill_n(columnWeight_.data() + i * 8 + 4, 4, f);
+    }
+  }
 
   for (int y = ya; y < yb; ++y) {
     const double py = y + 0.5;
@@ -392,7 +409,7 @@ void SoftwareCanvas::Parallelogram(const Source& src, Vec2 c0, Vec2 e1, Vec2 e3)
     }
     int64_t u = std::llround(uf * kOne), v = std::llround(vf * kOne);
     if (src.image && upright) {
-      UprightRow(*src.image, tint, reg, row, xs, xe, u, stepU, v, rowTexels_);
+      UprightRow(*src.image, tint, reg, row, xs, xe, xa, columnTexel_.data(), columnWeight_.data(), v, rowTexels_);
       continue;
     }
     if (src.image) {

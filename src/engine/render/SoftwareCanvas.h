@@ -26,6 +26,7 @@ struct PixelRect {
 // Pixel centres are sampled: a pixel belongs to a shape when its centre does.
 class SoftwareCanvas {
  public:
+
   // `pitch` is in bytes. A null or empty target draws nothing.
   void SetTarget(uint32_t* pixels, int width, int height, size_t pitch);
   int width() const { return width_; }
@@ -67,7 +68,10 @@ class SoftwareCanvas {
   size_t pitch_ = 0;
   float offsetX_ = 0, offsetY_ = 0, scaleX_ = 1, scaleY_ = 1;
   PixelRect clip_;
-  std::vector<uint32_t> rowTexels_;  // scratch of UprightRow
+  std::vector<uint32_t> rowTexels_;  // scratch of unturned quads
+  // Where each column of an unturned image quad reads (the same on every row).
+  std::vector<int> columnTexel_;
+  std::vector<uint16_t> columnWeight_;
 };
 
 }  // namespace bd::engine
