@@ -128,9 +128,10 @@ bool SoftwareRenderer::RenderChanges(const DrawList& now, const DrawList& before
   for (const Rect& area : changes.areas) {
     PixelRect out = ToOutput(area);
     if (out.Empty()) continue;
-    // What shows through where nothing draws is the cleared black.
+    // What shows through where nothing draws is the cleared black (not needed under an
+    // opaque background).
     canvas_.SetClip(out);
-    canvas_.Fill(out, 0);
+    if (!CoveredOpaquely(now, out, bounds)) canvas_.Fill(out, 0);
     DrawCommands(now, out, &bounds);
     // Areas kept apart may still overlap once widened to whole output pixels: that only
     // presents a few pixels twice.
@@ -138,6 +139,26 @@ bool SoftwareRenderer::RenderChanges(const DrawList& now, const DrawList& before
   }
   EndFrame();
   return true;
+}
+
+bool SoftwareRenderer::CoveredOpaquely(const DrawList& frame, const PixelRect& area, const std::vector<Rect>& bounds) {
+  for (size_t i = 0; i < frame.commands().size() && i < bounds.size(); ++i) {
+    if (PixelRect::Intersect(ToOutput(bounds[i]), area).Empty()) continue;
+    // The first command drawn there: an unturned, unclipped, opaque rectangle over all of it?
+    const DrawCommand& c = frame.commands()[i];
+    if (c.kind != DrawCommand::Kind::Quad || c.clip >= 0 || c.color.a < 1) return false;
+    const Vec2* k = c.corners;
+    if (k[0].y != k[1].y || k[2].y != k[3].y || k[0].x != k[3].x || k[1].x != k[2].x) return false;
+    if (c.picture) {
+      const CanvasImage* image = CopyOf(c.picture, PictureReduction::DrawnScale(c, sx_, sy_));
+      if (!image || !image->opaque) return false;
+    }
+    // Where the canvas snaps it: its corners rounded in output pixels.
+    Vec2 lo = canvas_.Map({std::min(k[0].x, k[1].x), std::min(k[0].y, k[3].y)});
+    Vec2 hi = canvas_.Map({std::max(k[0].x, k[1].x), std::max(k[0].y, k[3].y)});
+    return std::round(lo.x) <= area.x0 && std::round(lo.y) <= area.y0 && std::round(hi.x) >= area.x1 && std::round(hi.y) >= area.y1;
+  }
+  return false;
 }
 
 void SoftwareRenderer::DrawCommands(const DrawList& frame, const PixelRect& area, const std::vector<Rect>* bounds) {

@@ -62,6 +62,8 @@ class SoftwareRenderer {
   void EndFrame();
   // Plays the commands in order; with an `area` (frame pixels), only those whose `bounds` meet it.
   void DrawCommands(const DrawList& frame, const PixelRect& area, const std::vector<Rect>* bounds);
+  // Whether the first command drawn in `area` (output pixels) covers it with opaque pixels.
+  bool CoveredOpaquely(const DrawList& frame, const PixelRect& area, const std::vector<Rect>& bounds);
   // A frame rectangle in output pixels (widened to whole pixels), inside the viewport.
   PixelRect ToOutput(const Rect& r) const;
   void DropUnseenFor(uint64_t pictureFrames, uint64_t textFrames);
