@@ -58,10 +58,10 @@ const SoftwareRenderer::TextLine* SoftwareRenderer::LineOf(const DrawCommand& c)
   auto it = texts_.find(key);
   if (it == texts_.end()) {
     TextLine line;
-    line.drawable = rasterizer_ && rasterizer_(c.text, c.pixelSize, c.bold, line.coverage) && line.coverage.width > 0 &&
-                    line.coverage.height > 0 &&
-                    line.coverage.alpha.size() >= static_cast<size_t>(line.coverage.width) * line.coverage.height;
-    if (!line.drawable) return nullptr;  // not kept: tried again when drawn again (fonts may come)
+    const bool drawable = rasterizer_ && rasterizer_(c.text, c.pixelSize, c.bold, line.coverage) && line.coverage.width > 0 &&
+                          line.coverage.height > 0 &&
+                          line.coverage.alpha.size() >= static_cast<size_t>(line.coverage.width) * line.coverage.height;
+    if (!drawable) return nullptr;  // not kept: tried again when drawn again (fonts may come)
     it = texts_.emplace(std::move(key), std::move(line)).first;
   }
   it->second.lastUse = frame_;

@@ -53,7 +53,6 @@ class SoftwareRenderer {
   struct TextLine {
     CoverageImage coverage;
     uint64_t lastUse = 0;
-    bool drawable = false;
   };
   const CanvasImage* CopyOf(const PicturePtr& picture, float drawnScale);
   const TextLine* LineOf(const DrawCommand& text);
