@@ -169,13 +169,34 @@ void UprightRow(const CanvasImage& image, const Tint& tint, const Region& reg, u
   const uint32_t* bottom = image.Row(ty1);
   rowTexels.resize(static_cast<size_t>(tx1 - tx0 + 2));
   uint32_t* buf = rowTexels.data();
-  bool uniform = true;
-  for (int i = tx0; i <= tx1; ++i) {
+  int i = tx0;
+#if defined(__SSE2__)
+  {
+    // Four texels at a time: the same sums as below, lane by lane.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i keep = _mm_set1_epi16(static_cast<short>(256 - fy)), take = _mm_set1_epi16(static_cast<short>(fy));
+    const __m128i tintLanes = _mm_set_epi16(static_cast<short>(tint.a), static_cast<short>(tint.r), static_cast<short>(tint.g),
+                                            static_cast<short>(tint.b), static_cast<short>(tint.a), static_cast<short>(tint.r),
+                                            static_cast<short>(tint.g), static_cast<short>(tint.b));
+    auto blend = [&](__m128i t, __m128i b) {
+      __m128i c = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(t, keep), _mm_mullo_epi16(b, take)), 8);
+      return tint.identity ? c : _mm_srli_epi16(_mm_mullo_epi16(c, tintLanes), 8);
+    };
+    for (; i + 3 <= tx1; i += 4) {
+      const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + i));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + i));
+      const __m128i lo = blend(_mm_unpacklo_epi8(t, zero), _mm_unpacklo_epi8(b, zero));
+      const __m128i hi = blend(_mm_unpackhi_epi8(t, zero), _mm_unpackhi_epi8(b, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(buf + (i - tx0)), _mm_packus_epi16(lo, hi));
+    }
+  }
+#endif
+  for (; i <= tx1; ++i) {
     uint32_t c = fy ? Lerp(top[i], bottom[i], fy) : top[i];
     if (!tint.identity) c = tint.Apply(c);
     buf[i - tx0] = c;
-    uniform = uniform && c == buf[0];
   }
+  const bool uniform = std::all_of(buf + 1, buf + (tx1 - tx0 + 1), [first = buf[0]](uint32_t c) { return c == first; });
   const bool opaque = image.opaque && tint.identity;
   if (uniform) {
     const uint32_t c = buf[0];
