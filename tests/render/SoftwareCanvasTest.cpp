@@ -232,6 +232,16 @@ TEST(SoftwareCanvasTest, HostileShapesStayInsideTheTargetAndTheClip) {
       {"wholly off screen", all, [&](SoftwareCanvas& c) { quad(c, &red, {100, 200}, {150, 200}, {150, 260}, {100, 260}); }, 0, 0},
       {"far off, huge coordinates", all,
        [&](SoftwareCanvas& c) { quad(c, &red, {-3e9f, -3e9f}, {3e9f, -3e9f}, {3e9f, 3e9f}, {-3e9f, 3e9f}); }, 0, 90 * 160},
+      {"corners at the float limit (their sums overflow)", all,
+       [&](SoftwareCanvas& c) {
+         const float big = std::numeric_limits<float>::max();
+         quad(c, &red, {-big, 10}, {big, 10}, {big, 20}, {-big, 20});
+         quad(c, &red, {-big, -big}, {big, -big}, {big, big}, {-big, big});
+         Vec2 k[4];
+         Corners(k, {45, 80}, {big / 2, big / 2}, {-big / 2, big / 2});
+         c.DrawQuad(&red, k, 0, 0, 1, 1, Color(1, 1, 1, 1));
+       },
+       0, 90 * 160},
       {"infinite and NaN corners", all,
        [&](SoftwareCanvas& c) {
          quad(c, &red, {0, 0}, {inf, 0}, {inf, inf}, {0, inf});
