@@ -165,7 +165,7 @@ TEST_F(SoftwareRendererTest, CopiesLiveWhileShownAndAreMadeSmallForSmallDrawing)
   r.Render(list);
   EXPECT_EQ(r.ReductionOf(*lobby), 4);
   EXPECT_EQ(r.ReductionOf(*shared), 1);
-  EXPECT_FALSE(lobby->painted()) << "the copy is kept, the picture's own pixels let go";
+  EXPECT_FALSE(shared->painted()) << "the copy is kept, the picture's own pixels let go";
   EXPECT_EQ(px.At(15, 15), 0xFF0000u);
 
   DrawList big;
@@ -179,6 +179,43 @@ TEST_F(SoftwareRendererTest, CopiesLiveWhileShownAndAreMadeSmallForSmallDrawing)
   EXPECT_EQ(r.pictureCopyCount(), 3u);
   EXPECT_EQ(r.textLineCount(), 0u);  // not drawn by the new screen's first frame
   EXPECT_EQ(px.At(45, 45), 0xFF0000u);
+}
+
+TEST_F(SoftwareRendererTest, APictureGrowingInIsPaintedOnceAndLetGoOnceItsSizeSettles) {
+  Pixels px(540, 960);
+  SoftwareRenderer r(SdlFontCache::RuntimeRasterizer());
+  r.SetTarget(px.data(), px.w, px.h, static_cast<size_t>(px.w) * 4);
+  int paints = 0;
+  auto wheel = std::make_shared<Picture>(360, 360, [&paints](Picture& p) {
+    ++paints;
+    PicturePainter(p).RoundedRect({0, 0, 360, 360}, 0, Color(0.6f, 0.4f, 0.2f, 1));
+  });
+  DrawList list;
+  // Its first frames at a quarter, a third and then over half its size: a copy at each.
+  for (float size : {90.0f, 120.0f, 200.0f}) {
+    list.Reset(540, 960);
+    Quad(list, wheel, 100, 100, size, size);
+    r.Render(list);
+  }
+  EXPECT_EQ(r.ReductionOf(*wheel), 1);
+  EXPECT_EQ(paints, 1);
+  EXPECT_FALSE(wheel->painted()) << "a copy with every pixel: the picture's own let go at once";
+
+  auto badge = std::make_shared<Picture>(128, 128, [&paints](Picture& p) {
+    ++paints;
+    PicturePainter(p).RoundedRect({0, 0, 128, 128}, 0, Color(0, 0, 1, 1));
+  });
+  list.Reset(540, 960);
+  Quad(list, badge, 0, 0, 30, 30);  // a quarter each way
+  for (int frame = 0; frame < 40; ++frame) {
+    r.Render(list);
+    if (frame == 1) {
+      EXPECT_TRUE(badge->painted()) << "kept while the reduced copy is new";
+    }
+  }
+  EXPECT_EQ(r.ReductionOf(*badge), 4);
+  EXPECT_FALSE(badge->painted()) << "let go once the size settled";
+  EXPECT_EQ(paints, 2);
 }
 
 }  // namespace

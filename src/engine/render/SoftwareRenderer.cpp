@@ -11,6 +11,13 @@
 
 namespace bd::engine {
 
+namespace {
+// A reduced copy may soon be wanted bigger (a wheel growing in passes every size on its way):
+// the picture keeps its own pixels until such a copy has served this many frames, so that it
+// is not painted again for each size (a hitch of tens of milliseconds each time).
+constexpr uint64_t kSettleFrames = 30;
+}  // namespace
+
 SoftwareRenderer::SoftwareRenderer(TextRasterizer rasterizer) : rasterizer_(std::move(rasterizer)) {}
 
 size_t SoftwareRenderer::copyBytes() const {
@@ -30,9 +37,14 @@ const CanvasImage* SoftwareRenderer::CopyOf(const PicturePtr& picture, float dra
   const int shrink = PictureReduction::For(*picture, drawnScale);
   auto it = pictures_.find(picture->id());
   if (it != pictures_.end()) {
-    if (it->second.shrink <= shrink) {
-      it->second.lastUse = frame_;
-      return &it->second.image;
+    PictureCopy& copy = it->second;
+    if (copy.shrink <= shrink) {
+      copy.lastUse = frame_;
+      if (!copy.released && frame_ - copy.madeAt >= kSettleFrames) {
+        picture->ReleasePixels();
+        copy.released = shrink == 1;
+      }
+      return &copy.image;
     }
     pictures_.erase(it);
   }
@@ -49,7 +61,9 @@ const CanvasImage* SoftwareRenderer::CopyOf(const PicturePtr& picture, float dra
     copy.image = CanvasImage::FromRgba(picture->bytes(), picture->width(), picture->height(), static_cast<size_t>(picture->width()) * 4);
   }
   // The copy is what is drawn; a picture that can paint itself again need not keep its own.
-  picture->ReleasePixels();
+  copy.madeAt = frame_;
+  copy.released = shrink == 1;
+  if (copy.released) picture->ReleasePixels();
   return &(pictures_[picture->id()] = std::move(copy)).image;
 }
 

@@ -48,7 +48,9 @@ class SoftwareRenderer {
     CanvasImage image;
     std::weak_ptr<const Picture> picture;
     uint64_t lastUse = 0;
+    uint64_t madeAt = 0;
     int shrink = 1;
+    bool released = false;  // the picture's own pixels let go
   };
   struct TextLine {
     CoverageImage coverage;
