@@ -1,6 +1,6 @@
 // Painting in a real window at 540x960 (an Xvfb of our own when there is no display), timed per
 // frame from building the draw list to the present: played game frames with the bot throwing
-// on SDL's software renderer (goal: median at most 2 ms) and on a GPU renderer where there is
+// on our software canvas (goal: median at most 2 ms) and on a GPU renderer where there is
 // one, and an idle screen, which must paint nothing at all (painted_share 0).
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
@@ -41,14 +41,12 @@ std::unique_ptr<SdlWindowFrontEnd> OpenWindow(benchmark::State& state, const cha
     state.SkipWithError(("no window: " + error).c_str());
     return nullptr;
   }
-  SDL_RendererInfo info{};
   auto& renderer = static_cast<SdlWindowRenderer&>(window->renderer());
-  SDL_GetRendererInfo(SDL_GetRenderer(renderer.window()), &info);
-  if (std::string(driver) != "software" && (info.flags & SDL_RENDERER_SOFTWARE)) {
+  if (std::string(driver) != "software" && renderer.software()) {
     state.SkipWithError("no GPU renderer on this machine");
     return nullptr;
   }
-  state.SetLabel(std::string(info.name ? info.name : "?") + " on " + bench::XDisplay::Kind());
+  state.SetLabel(renderer.backEndName() + " on " + bench::XDisplay::Kind());
   return window;
 }
 

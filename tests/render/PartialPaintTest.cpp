@@ -1,5 +1,6 @@
 // Painting only what changed between two frames gives the same pixels as painting the second
-// frame whole, and the changes found cover every command that differs.
+// frame whole, on SDL's renderer and on our software canvas, and the changes found cover
+// every command that differs.
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -16,8 +18,10 @@
 #include "engine/render/PictureKit.h"
 #include "engine/render/SceneRenderer.h"
 #include "engine/render/Screen.h"
+#include "engine/render/SdlFontCache.h"
 #include "engine/render/SdlRenderer.h"
 #include "engine/render/SdlRuntime.h"
+#include "engine/render/SoftwareRenderer.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
@@ -28,20 +32,50 @@ namespace {
 
 constexpr int kW = 540, kH = 960;
 
-// A software renderer on a surface of its own, as the window's draws on the window's.
+// The back ends that keep their pixels between frames, behind one face.
 struct Target {
+  virtual ~Target() = default;
+  virtual bool ok() const = 0;
+  virtual void Render(const DrawList& frame) = 0;
+  virtual bool RenderChanges(const DrawList& now, const DrawList& before) = 0;
+  virtual uint32_t At(int x, int y) const = 0;
+};
+
+// SDL's software renderer on a surface of its own (the GPU path's code, drawn in memory).
+struct SdlTarget : Target {
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_RGB888);
   SDL_Renderer* renderer = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
   std::unique_ptr<SdlRenderer> drawer = renderer ? std::make_unique<SdlRenderer>(renderer, surface->format->format) : nullptr;
-  ~Target() {
+  ~SdlTarget() override {
     drawer.reset();
     if (renderer) SDL_DestroyRenderer(renderer);
     if (surface) SDL_FreeSurface(surface);
   }
-  uint32_t At(int x, int y) const {
+  bool ok() const override { return drawer != nullptr; }
+  void Render(const DrawList& frame) override { drawer->Render(frame, kW, kH); }
+  bool RenderChanges(const DrawList& now, const DrawList& before) override { return drawer->RenderChanges(now, before, kW, kH); }
+  uint32_t At(int x, int y) const override {
     return *reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch + x * 4) & 0xFFFFFF;
   }
 };
+
+// Our software canvas on pixels of its own, as the window's draws on the window's surface.
+struct CanvasTarget : Target {
+  std::vector<uint32_t> pixels = std::vector<uint32_t>(static_cast<size_t>(kW) * kH, 0x12345678u);
+  SoftwareRenderer drawer{SdlFontCache::RuntimeRasterizer()};
+  CanvasTarget() { drawer.SetTarget(pixels.data(), kW, kH, kW * 4); }
+  bool ok() const override { return true; }
+  void Render(const DrawList& frame) override { drawer.Render(frame); }
+  bool RenderChanges(const DrawList& now, const DrawList& before) override { return drawer.RenderChanges(now, before); }
+  uint32_t At(int x, int y) const override { return pixels[static_cast<size_t>(y) * kW + static_cast<size_t>(x)] & 0xFFFFFF; }
+};
+
+enum class BackEnd { Sdl, Canvas };
+std::unique_ptr<Target> Make(BackEnd b) {
+  if (b == BackEnd::Sdl) return std::make_unique<SdlTarget>();
+  return std::make_unique<CanvasTarget>();
+}
+const char* Name(BackEnd b) { return b == BackEnd::Sdl ? "SDL renderer" : "software canvas"; }
 
 // A wheel with knives over a background, and a canvas with a panel, a label and an image.
 class PartialPaintTest : public ::testing::Test {
@@ -74,6 +108,12 @@ class PartialPaintTest : public ::testing::Test {
     label->rectTransform()->SetAnchoredPosition({0, 800});
     marker = UIFactory::CreateImage(canvas->transform(), "marker", nullptr, {60, 60}, Color(1, 0.5f, 0, 1));
     marker->rectTransform()->SetAnchoredPosition({-300, 600});
+    // A radial fill: drawn as triangles.
+    timer = UIFactory::CreateImage(canvas->transform(), "timer", nullptr, {160, 160}, Color(0.2f, 0.9f, 0.4f, 0.8f));
+    timer->rectTransform()->SetAnchoredPosition({300, 600});
+    timer->SetType(Image::Type::Filled);
+    timer->SetFillMethod(Image::FillMethod::Radial360);
+    timer->SetFillAmount(0.3f);
     eng.Step(1.0f / 60);
   }
   void TearDown() override {
@@ -86,18 +126,18 @@ class PartialPaintTest : public ::testing::Test {
     return list;
   }
   // Paints `before` whole, then only what `now` changed; the result against `now` painted whole.
-  int DifferingPixels(const DrawList& before, const DrawList& now, bool* painted = nullptr) {
-    Target partial, whole;
-    EXPECT_TRUE(partial.drawer && whole.drawer);
-    if (!partial.drawer || !whole.drawer) return -1;
-    partial.drawer->Render(before, kW, kH);
-    bool p = partial.drawer->RenderChanges(now, before, kW, kH);
+  int DifferingPixels(BackEnd backEnd, const DrawList& before, const DrawList& now, bool* painted = nullptr) {
+    auto partial = Make(backEnd), whole = Make(backEnd);
+    EXPECT_TRUE(partial->ok() && whole->ok());
+    if (!partial->ok() || !whole->ok()) return -1;
+    partial->Render(before);
+    bool p = partial->RenderChanges(now, before);
     if (painted) *painted = p;
-    whole.drawer->Render(now, kW, kH);
+    whole->Render(now);
     int differing = 0;
     for (int y = 0; y < kH; ++y)
       for (int x = 0; x < kW; ++x) {
-        uint32_t a = partial.At(x, y), b = whole.At(x, y);
+        uint32_t a = partial->At(x, y), b = whole->At(x, y);
         for (int shift : {0, 8, 16})
           if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 2) {
             ++differing;
@@ -112,15 +152,19 @@ class PartialPaintTest : public ::testing::Test {
   GameObject* wheel = nullptr;
   Text* label = nullptr;
   Image* marker = nullptr;
+  Image* timer = nullptr;
 };
 
 TEST_F(PartialPaintTest, AnUnchangedFrameIsNotPaintedAtAll) {
   DrawList a = Frame();
   DrawList b = Frame();
   EXPECT_TRUE(FrameChanges::Between(a, b, nullptr).none());
-  bool painted = true;
-  EXPECT_EQ(DifferingPixels(a, b, &painted), 0);
-  EXPECT_FALSE(painted);
+  for (BackEnd backEnd : {BackEnd::Sdl, BackEnd::Canvas}) {
+    SCOPED_TRACE(Name(backEnd));
+    bool painted = true;
+    EXPECT_EQ(DifferingPixels(backEnd, a, b, &painted), 0);
+    EXPECT_FALSE(painted);
+  }
 }
 
 TEST_F(PartialPaintTest, ChangedPartsPaintedAloneMatchTheWholeFrame) {
@@ -133,6 +177,7 @@ TEST_F(PartialPaintTest, ChangedPartsPaintedAloneMatchTheWholeFrame) {
       {"a label's text changes", [](PartialPaintTest& t) { t.label->SetText("Score 1250"); }},
       {"an image moves", [](PartialPaintTest& t) { t.marker->rectTransform()->SetAnchoredPosition({200, -100}); }},
       {"an image goes", [](PartialPaintTest& t) { t.marker->gameObject()->SetActive(false); }},
+      {"a radial fill grows", [](PartialPaintTest& t) { t.timer->SetFillAmount(0.65f); }},
       {"all at once", [](PartialPaintTest& t) {
          t.wheel->transform()->Rotate(-12);
          t.label->SetText("Game over");
@@ -146,9 +191,12 @@ TEST_F(PartialPaintTest, ChangedPartsPaintedAloneMatchTheWholeFrame) {
     DrawList now = Frame();
     FrameChanges changes = FrameChanges::Between(before, now, nullptr);
     EXPECT_FALSE(changes.none());
-    bool painted = false;
-    EXPECT_EQ(DifferingPixels(before, now, &painted), 0);
-    EXPECT_TRUE(painted);
+    for (BackEnd backEnd : {BackEnd::Sdl, BackEnd::Canvas}) {
+      SCOPED_TRACE(Name(backEnd));
+      bool painted = false;
+      EXPECT_EQ(DifferingPixels(backEnd, before, now, &painted), 0);
+      EXPECT_TRUE(painted);
+    }
   }
 }
 

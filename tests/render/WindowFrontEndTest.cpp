@@ -9,6 +9,10 @@
 #include "engine/core/Input.h"
 #include "engine/render/Screen.h"
 #include "engine/render/SdlWindowFrontEnd.h"
+#include "engine/render/SdlWindowRenderer.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+#include "engine/render/Camera.h"
 
 namespace bd::engine {
 namespace {
@@ -92,6 +96,47 @@ TEST_F(WindowFrontEndTest, PresentsFramesAndWritesAScreenshot) {
   EXPECT_EQ(s->h, 960);
   SDL_FreeSurface(s);
   std::filesystem::remove(path);
+}
+
+TEST_F(WindowFrontEndTest, TheSoftwareWindowPaintsOnItsSurfaceOnlyWhenTheFrameChanges) {
+  auto& window = static_cast<SdlWindowRenderer&>(front->renderer());
+  ASSERT_TRUE(window.software());
+  EXPECT_EQ(window.backEndName(), "software canvas");
+  GameObject* cam = eng.Scenes().ActiveScene()->CreateObject("cam");
+  cam->SetTag("MainCamera");
+  Camera* camera = cam->AddComponent<Camera>();
+  camera->SetBackgroundColor(Color(1, 0, 0, 1));
+  front->Present();
+  const int64_t first = window.paintedFrames();
+  EXPECT_GE(first, 1);
+  front->Present();  // the same frame: neither painted nor sent
+  EXPECT_EQ(window.paintedFrames(), first);
+  SDL_Surface* s = SDL_GetWindowSurface(window.window());
+  ASSERT_NE(s, nullptr);
+  auto pixel = [&](int x, int y) {
+    uint32_t v = *reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch + x * 4);
+    Uint8 r, g, b;
+    SDL_GetRGB(v, s->format, &r, &g, &b);
+    return (uint32_t(r) << 16) | (uint32_t(g) << 8) | b;
+  };
+  EXPECT_EQ(pixel(500, 480), 0xFF0000u);  // the game area
+  EXPECT_EQ(pixel(100, 480), 0x000000u);  // the bar
+
+  camera->SetBackgroundColor(Color(0, 0, 1, 1));
+  front->Present();
+  EXPECT_EQ(window.paintedFrames(), first + 1);
+  EXPECT_EQ(pixel(500, 480), 0x0000FFu);
+
+  // Resized to its smallest: a new surface, painted whole.
+  SDL_SetWindowSize(window.window(), 90, 160);
+  front->PumpEvents();
+  front->Present();
+  s = SDL_GetWindowSurface(window.window());
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->w, 90);
+  EXPECT_EQ(s->h, 160);
+  EXPECT_EQ(window.paintedFrames(), first + 2);
+  EXPECT_EQ(pixel(45, 80), 0x0000FFu);
 }
 
 TEST_F(WindowFrontEndTest, ClosingTheWindowEndsTheLoop) {

@@ -1,5 +1,6 @@
 #include "engine/render/SdlFontCache.h"
 
+#include <SDL2/SDL.h>
 #include <SDL2/SDL_ttf.h>
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include "engine/platform/Log.h"
 #include "engine/render/ApproxTextMeasurer.h"
 #include "engine/render/FontSettings.h"
+#include "engine/render/SdlRuntime.h"
 
 namespace bd::engine {
 
@@ -59,6 +61,36 @@ TTF_Font* SdlFontCache::Font(int pixelSize, bool bold) {
     ++sizeChanges_;
   }
   return face.font;
+}
+
+bool SdlFontCache::RenderCoverage(const std::string& text, int pixelSize, bool bold, CoverageImage& out) {
+  TTF_Font* font = Font(pixelSize, bold);
+  if (!font || text.empty()) return false;
+  SDL_Surface* s = TTF_RenderUTF8_Blended(font, text.c_str(), SDL_Color{255, 255, 255, 255});
+  if (!s) return false;
+  const SDL_PixelFormat* f = s->format;
+  const bool ok = f->BytesPerPixel == 4 && f->Amask != 0 && SDL_LockSurface(s) == 0;
+  if (ok) {
+    // White glyphs: the alpha is the coverage.
+    out.width = s->w;
+    out.height = s->h;
+    out.alpha.resize(static_cast<size_t>(s->w) * static_cast<size_t>(s->h));
+    for (int y = 0; y < s->h; ++y) {
+      const uint32_t* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch);
+      uint8_t* dst = out.alpha.data() + static_cast<size_t>(y) * static_cast<size_t>(s->w);
+      for (int x = 0; x < s->w; ++x) dst[x] = static_cast<uint8_t>((row[x] & f->Amask) >> f->Ashift);
+    }
+    SDL_UnlockSurface(s);
+  }
+  SDL_FreeSurface(s);
+  return ok;
+}
+
+std::function<bool(const std::string&, int, bool, CoverageImage&)> SdlFontCache::RuntimeRasterizer() {
+  return [](const std::string& text, int pixelSize, bool bold, CoverageImage& out) {
+    SdlFontCache* fonts = SdlRuntime::Fonts();
+    return fonts && fonts->RenderCoverage(text, pixelSize, bold, out);
+  };
 }
 
 const SdlFontCache::LineMetrics* SdlFontCache::Metrics(int pixelSize, bool bold) {

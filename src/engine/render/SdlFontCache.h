@@ -1,10 +1,12 @@
 #pragma once
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <string>
 #include <unordered_map>
 #include <utility>
 
+#include "engine/render/CanvasImage.h"
 #include "engine/render/TextMeasurer.h"
 
 struct _TTF_Font;
@@ -30,6 +32,11 @@ class SdlFontCache : public TextMeasurer {
   // The font of a style set to a size; null when its file cannot be opened. The face is shared
   // by every size of its style: use it before asking for another size of the same style.
   _TTF_Font* Font(int pixelSize, bool bold);
+
+  // A line of text as one byte of coverage a pixel (smoothed, as drawn); false without a font.
+  bool RenderCoverage(const std::string& text, int pixelSize, bool bold, CoverageImage& out);
+  // RenderCoverage with the fonts of SdlRuntime, whichever are open when it is called.
+  static std::function<bool(const std::string&, int, bool, CoverageImage&)> RuntimeRasterizer();
 
   float Width(std::string_view utf8, int pixelSize, bool bold) override;
   float LineSkip(int pixelSize, bool bold) override;

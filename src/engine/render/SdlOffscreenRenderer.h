@@ -1,20 +1,20 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/render/Renderer.h"
 
-struct SDL_Surface;
-struct SDL_Renderer;
-
 namespace bd::engine {
 
-class SdlRenderer;
+class SoftwareRenderer;
 
-// Draws into a software surface in memory (no display needed) and writes it as PNG.
+// Draws into pixels in memory (no display needed) with the same rasteriser as the window, so
+// that a screenshot shows what the window shows, and writes them as PNG.
 class SdlOffscreenRenderer : public Renderer {
  public:
-  // Null (with a message) when SDL cannot start or the surface cannot be made.
+  // Null (with a message) when SDL (for the fonts) cannot start.
   static std::unique_ptr<SdlOffscreenRenderer> Create(int width, int height, std::string* error = nullptr);
   ~SdlOffscreenRenderer() override;
 
@@ -25,13 +25,13 @@ class SdlOffscreenRenderer : public Renderer {
   int outputHeight() const override { return height_; }
   // A pixel of the last drawn frame as 0xRRGGBB (tests).
   uint32_t PixelAt(int x, int y) const;
+  const SoftwareRenderer& drawer() const { return *drawer_; }
 
  private:
   SdlOffscreenRenderer() = default;
   int width_ = 0, height_ = 0;
-  SDL_Surface* surface_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  std::unique_ptr<SdlRenderer> drawer_;
+  std::vector<uint32_t> pixels_;
+  std::unique_ptr<SoftwareRenderer> drawer_;
   bool acquired_ = false;
   bool drawn_ = false;
 };

@@ -8,6 +8,8 @@
 #include <optional>
 
 #include "engine/platform/Log.h"
+#include "engine/render/CopyKeeping.h"
+#include "engine/render/PictureReduction.h"
 #include "engine/render/FrameChanges.h"
 #include "engine/render/SdlFontCache.h"
 #include "engine/render/SdlRuntime.h"
@@ -17,29 +19,11 @@ namespace bd::engine {
 
 namespace {
 
-constexpr uint64_t kEvictEvery = 30;  // frames
-// A line not drawn for half a second goes: a running clock or score makes a new line every
-// frame, and the old ones are not seen again. (Lines on screen are in use every frame, painted
-// or not, since their sizes are looked up to find what changed.)
-constexpr uint64_t kTextKeepFrames = 30;
-// A picture that can paint itself again gives up its texture when it has not been drawn for
-// this long (the last scene's pictures, wheels already played); drawn again, it is repainted.
-constexpr uint64_t kPictureKeepFrames = 300;
-constexpr size_t kMaxTextTextures = 2048;
-
 uint8_t Byte(float v) { return static_cast<uint8_t>(std::lround(Clamp01(v) * 255.0f)); }
 float Dot(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }
 
 SDL_Vertex ToSdl(const DrawVertex& v) {
   return {{v.position.x, v.position.y}, {v.r, v.g, v.b, v.a}, {v.uv.x, v.uv.y}};
-}
-
-std::string TextKey(const std::string& text, int size, bool bold) {
-  std::string k = std::to_string(size);
-  k += bold ? 'b' : 'r';
-  k += '|';
-  k += text;
-  return k;
 }
 
 }  // namespace
@@ -71,12 +55,8 @@ SdlRenderer::~SdlRenderer() {
 }
 
 SdlRenderer::PictureTexture* SdlRenderer::TextureOf(const PicturePtr& picture, float drawnScale) {
-  // Pictures drawn at half their size or less (the UI in a small window) get a texture of half
-  // or a quarter of their pixels each way: the same look for a quarter of the memory or less.
   // Drawn bigger later, the texture is made again at the size needed.
-  // (A little slack: the UI of a half-size window is drawn at 0.5 give or take rounding.)
-  int shrink = drawnScale <= 0.26f ? 4 : drawnScale <= 0.52f ? 2 : 1;
-  while (shrink > 1 && (picture->width() < 16 * shrink || picture->height() < 16 * shrink)) shrink /= 2;
+  int shrink = PictureReduction::For(*picture, drawnScale);
   auto it = pictures_.find(picture->id());
   if (it != pictures_.end()) {
     if (it->second.shrink <= shrink) {
@@ -86,29 +66,14 @@ SdlRenderer::PictureTexture* SdlRenderer::TextureOf(const PicturePtr& picture, f
     SDL_DestroyTexture(it->second.texture);
     pictures_.erase(it);
   }
-  const int w = (picture->width() + shrink - 1) / shrink, h = (picture->height() + shrink - 1) / shrink;
+  int w = picture->width(), h = picture->height();
   bool opaque = true;
   const Picture::Pixel* px = picture->data();
   for (size_t i = 0, n = static_cast<size_t>(picture->width()) * picture->height(); i < n && opaque; ++i) opaque = px[i].a == 255;
   const void* pixels = picture->bytes();
   int pitch = picture->width() * 4;
   if (shrink > 1) {
-    // Each texture pixel is the mean of its block of picture pixels (edges bled, so plain means
-    // of straight colours keep the outlines clean).
-    scratch_.assign(static_cast<size_t>(w) * h * 4, 0);
-    const Picture::Pixel* src = picture->data();
-    const int pw = picture->width(), ph = picture->height();
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        int sum[4] = {0, 0, 0, 0}, n = 0;
-        for (int sy = y * shrink; sy < std::min(ph, (y + 1) * shrink); ++sy)
-          for (int sx = x * shrink; sx < std::min(pw, (x + 1) * shrink); ++sx) {
-            const Picture::Pixel& p = src[static_cast<size_t>(sy) * pw + sx];
-            sum[0] += p.r, sum[1] += p.g, sum[2] += p.b, sum[3] += p.a, ++n;
-          }
-        uint8_t* out = &scratch_[(static_cast<size_t>(y) * w + x) * 4];
-        for (int c = 0; c < 4; ++c) out[c] = static_cast<uint8_t>((sum[c] + n / 2) / n);
-      }
+    PictureReduction::Reduce(*picture, shrink, scratch_, w, h);
     pixels = scratch_.data();
     pitch = w * 4;
   }
@@ -148,7 +113,7 @@ SdlRenderer::PictureTexture* SdlRenderer::TextureOf(const PicturePtr& picture, f
 }
 
 const SdlRenderer::TextTexture* SdlRenderer::TextureOf(const std::string& text, int pixelSize, bool bold) {
-  std::string key = TextKey(text, pixelSize, bold);
+  std::string key = CopyKeeping::TextKey(text, pixelSize, bold);
   auto it = texts_.find(key);
   if (it != texts_.end()) {
     it->second.lastUse = frame_;
@@ -192,9 +157,9 @@ void SdlRenderer::DropUnseenFor(uint64_t pictureFrames, uint64_t textFrames) {
 }
 
 void SdlRenderer::Evict() {
-  DropUnseenFor(kPictureKeepFrames, kTextKeepFrames);
+  DropUnseenFor(CopyKeeping::kPictureKeepFrames, CopyKeeping::kTextKeepFrames);
   // Rolling numbers and the like can make many distinct strings: drop the oldest.
-  while (texts_.size() > kMaxTextTextures) {
+  while (texts_.size() > CopyKeeping::kMaxTextLines) {
     auto oldest = std::min_element(texts_.begin(), texts_.end(),
                                    [](const auto& a, const auto& b) { return a.second.lastUse < b.second.lastUse; });
     SDL_DestroyTexture(oldest->second.texture);
@@ -280,7 +245,7 @@ void SdlRenderer::EndFrame() {
     releaseUnseen_ = false;
     DropUnseenFor(0, 0);  // all this frame did not draw
   }
-  if (frame_ % kEvictEvery == 0) Evict();
+  if (frame_ % CopyKeeping::kEvictEvery == 0) Evict();
 }
 
 void SdlRenderer::Render(const DrawList& frame, int outputWidth, int outputHeight) {
@@ -353,15 +318,7 @@ void SdlRenderer::DrawCommands(const DrawList& frame, float sx, float sy, const 
       case DrawCommand::Kind::Quad: {
         PictureTexture* pt = nullptr;
         if (cmd.picture) {
-          // Only a whole picture may be drawn from a reduced texture: the pieces of a sliced
-          // panel or a partly filled image must meet on exact pixels.
-          const bool whole = std::fabs(cmd.u1 - cmd.u0) >= 0.999f && std::fabs(cmd.v1 - cmd.v0) >= 0.999f;
-          float scale = 1;
-          if (whole) {
-            float across = (cmd.corners[1] - cmd.corners[0]).Length() * sx / static_cast<float>(cmd.picture->width());
-            float down = (cmd.corners[3] - cmd.corners[0]).Length() * sy / static_cast<float>(cmd.picture->height());
-            scale = std::max(across, down);
-          }
+          float scale = PictureReduction::DrawnScale(cmd, sx, sy);
           pt = TextureOf(cmd.picture, scale);
           if (!pt) break;
         }

@@ -13,7 +13,8 @@ struct SDL_Vertex;
 
 namespace bd::engine {
 
-// Plays draw lists on an SDL renderer (a window's or a software surface's): letterboxes the
+// Plays draw lists on an SDL renderer (a GPU window's; in tests also SDL's software renderer on
+// a surface, whose rotated copies cost the whole texture each): letterboxes the
 // 9:16 viewport into the output, uploads pictures as textures (kept while their picture
 // lives), renders text lines through SDL_ttf into textures cached by text, size and style,
 // draws rectangles with the rotated-copy path (smooth on the software renderer too) and

@@ -2,20 +2,24 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/render/Renderer.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
+struct SDL_Surface;
 
 namespace bd::engine {
 
 class SdlRenderer;
+class SoftwareRenderer;
 
-// A resizable window with SDL's software renderer (or a GPU one when asked for), vertical sync
-// off so the app's frame pacing rules; the game sits in a 9:16 letter box inside it. A frame
-// equal to the one shown is neither painted nor presented (an idle screen costs nothing); on
-// the software renderer, whose pixels stay between frames, only what changed is painted.
+// A resizable window drawn by our own rasteriser straight into the window's surface (or by a
+// GPU renderer of SDL's when asked for), vertical sync off so the app's frame pacing rules; the
+// game sits in a 9:16 letter box inside it. A frame equal to the one shown is neither painted
+// nor presented (an idle screen costs nothing); on the surface, whose pixels stay between
+// frames, only what changed is painted and only those areas are sent to the display.
 class SdlWindowRenderer : public Renderer {
  public:
   static std::unique_ptr<SdlWindowRenderer> Create(const std::string& title, int width, int height, std::string* error = nullptr);
@@ -27,6 +31,8 @@ class SdlWindowRenderer : public Renderer {
   // Frames painted and presented so far (frames equal to the one shown are not).
   int64_t paintedFrames() const { return painted_; }
   bool software() const { return software_; }
+  // What draws: "software canvas" or the name of SDL's renderer.
+  std::string backEndName() const;
   // Draws the last frame again offscreen at the window's size and writes that.
   bool SaveScreenshot(const std::string& path) override;
   void ReleaseUnseenAfterNextFrame() override;
@@ -39,9 +45,19 @@ class SdlWindowRenderer : public Renderer {
 
  private:
   SdlWindowRenderer() = default;
+  // The window's surface, made again after a resize; null when SDL cannot give one.
+  SDL_Surface* Surface();
+  // Paints on the window's surface and sends the painted areas to the display.
+  bool DrawOnSurface(const DrawList& frame);
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
-  std::unique_ptr<SdlRenderer> drawer_;
+  std::unique_ptr<SdlRenderer> drawer_;      // GPU
+  std::unique_ptr<SoftwareRenderer> canvas_;  // software: on the window's surface
+  SDL_Surface* surface_ = nullptr;            // the surface drawn on last (SDL's)
+  int surfaceW_ = 0, surfaceH_ = 0;
+  // The surface's pixels when they are not 0xXXRRGGBB: drawn here, then converted.
+  std::vector<uint32_t> staging_;
+  bool warnedNoSurface_ = false;
   DrawList shown_;
   bool hasShown_ = false;
   bool repaintAll_ = true;

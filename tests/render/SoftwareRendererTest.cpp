@@ -1,0 +1,222 @@
+// Draw lists played by the software renderer: letterbox, text as coverage, and the copies of
+// pictures and text lines it keeps.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/render/DrawList.h"
+#include "engine/render/Picture.h"
+#include "engine/render/PicturePainter.h"
+#include "engine/render/SdlFontCache.h"
+#include "engine/render/SdlRuntime.h"
+#include "engine/render/SoftwareRenderer.h"
+
+namespace bd::engine {
+namespace {
+
+constexpr uint32_t kGuard = 0xA5A5A5A5u;
+
+// Pixels of the given size with guard rows before and after them.
+struct Pixels {
+  int w, h;
+  std::vector<uint32_t> memory;
+  Pixels(int width, int height) : w(width), h(height), memory(static_cast<size_t>(width) * (height + 2), kGuard) {}
+  uint32_t* data() { return memory.data() + w; }
+  uint32_t At(int x, int y) const { return memory[static_cast<size_t>(y + 1) * w + x] & 0xFFFFFF; }
+  bool GuardsIntact() const {
+    for (int i = 0; i < w; ++i)
+      if (memory[static_cast<size_t>(i)] != kGuard || memory[memory.size() - 1 - static_cast<size_t>(i)] != kGuard) return false;
+    return true;
+  }
+};
+
+PicturePtr Painted(Color c, int size = 32) {
+  return std::make_shared<Picture>(size, size, [c, size](Picture& p) {
+    PicturePainter(p).RoundedRect({0, 0, static_cast<float>(size), static_cast<float>(size)}, 0, c);
+  });
+}
+
+void Quad(DrawList& list, const PicturePtr& picture, float x, float y, float w, float h) {
+  Vec2 corners[4] = {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
+  list.AddQuad(picture, corners, 0, 0, 1, 1, Color(1, 1, 1, 1));
+}
+
+class SoftwareRendererTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(SdlRuntime::Acquire(false, &error)) << error;
+    acquired = true;
+  }
+  void TearDown() override {
+    if (acquired) SdlRuntime::Release(false);
+  }
+  bool acquired = false;
+};
+
+TEST_F(SoftwareRendererTest, AWideOutputIsLetterboxedWithBlackBars) {
+  Pixels px(200, 160);  // the 9:16 game area is 90 wide in the middle
+  SoftwareRenderer r(SdlFontCache::RuntimeRasterizer());
+  r.SetTarget(px.data(), px.w, px.h, static_cast<size_t>(px.w) * 4);
+  DrawList list;
+  list.Reset(90, 160);
+  list.AddRect({0, 0, 90, 160}, Color(1, 0, 0, 1));
+  r.Render(list);
+  EXPECT_EQ(px.At(100, 80), 0xFF0000u);
+  EXPECT_EQ(px.At(55, 80), 0xFF0000u);   // the viewport starts at 55
+  EXPECT_EQ(px.At(54, 80), 0x000000u);   // the bar
+  EXPECT_EQ(px.At(145, 80), 0x000000u);
+  EXPECT_TRUE(px.GuardsIntact());
+  ASSERT_EQ(r.paintedAreas().size(), 1u);
+  EXPECT_EQ(r.paintedAreas()[0], (PixelRect{0, 0, 200, 160}));
+}
+
+TEST_F(SoftwareRendererTest, AFrameMadeForALargerWindowIsScaledIntoTheSmallest) {
+  // A 540x960 frame drawn into a window already resized to its minimum, 90x160.
+  Pixels px(90, 160);
+  SoftwareRenderer r(SdlFontCache::RuntimeRasterizer());
+  r.SetTarget(px.data(), px.w, px.h, static_cast<size_t>(px.w) * 4);
+  DrawList list;
+  list.Reset(540, 960);
+  list.AddRect({0, 0, 540, 960}, Color(0, 0, 1, 1));
+  Quad(list, Painted(Color(1, 0, 0, 1), 64), 270, 480, 270, 480);  // the lower right quarter
+  list.AddText("Score 1250", 48, true, Color(1, 1, 1, 1), {10, 10}, {1, 0}, {0, 1});
+  Vec2 far[4] = {{-1e6f, -1e6f}, {1e6f, -1e6f}, {1e6f, 1e6f}, {-1e6f, 1e6f}};
+  list.AddQuad(nullptr, far, 0, 0, 1, 1, Color(0, 1, 0, 0.01f));
+  r.Render(list);
+  EXPECT_TRUE(px.GuardsIntact());
+  const uint32_t blue = px.At(20, 120);  // the background, left of the red quarter
+  EXPECT_GE(blue & 0xFF, 250u) << std::hex << blue;
+  EXPECT_LE((blue >> 16) & 0xFF, 5u) << std::hex << blue;
+  const uint32_t red = px.At(70, 140);
+  EXPECT_GE((red >> 16) & 0xFF, 250u) << std::hex << red;
+  // Changing a small part paints only near it.
+  DrawList next = list;
+  next.AddRect({500, 900, 20, 20}, Color(1, 1, 0, 1));
+  EXPECT_TRUE(r.RenderChanges(next, list));
+  EXPECT_TRUE(px.GuardsIntact());
+  ASSERT_EQ(r.paintedAreas().size(), 1u);
+  const PixelRect& a = r.paintedAreas()[0];
+  EXPECT_LE(a.width() * a.height(), 10 * 10);
+  EXPECT_GE(a.x1, 87);
+  EXPECT_GE(a.y1, 154);
+}
+
+TEST_F(SoftwareRendererTest, TextIsKeptAsOneByteAPixelAndDrawnInItsColour) {
+  SdlFontCache* fonts = SdlRuntime::Fonts();
+  ASSERT_TRUE(fonts && fonts->ok()) << "DejaVu fonts missing";
+  CoverageImage line;
+  ASSERT_TRUE(fonts->RenderCoverage("HELLO", 40, true, line));
+  ASSERT_GT(line.width, 40);
+  ASSERT_GT(line.height, 20);
+
+  Pixels px(200, 356);
+  SoftwareRenderer r(SdlFontCache::RuntimeRasterizer());
+  r.SetTarget(px.data(), px.w, px.h, static_cast<size_t>(px.w) * 4);
+  DrawList list;
+  list.Reset(200, 356);
+  list.AddText("HELLO", 40, true, Color(0, 1, 0, 1), {20, 30}, {1, 0}, {0, 1});
+  r.Render(list);
+  EXPECT_EQ(r.textLineCount(), 1u);
+  EXPECT_EQ(r.copyBytes(), static_cast<size_t>(line.width) * line.height);  // a quarter of RGBA
+  int green = 0, outside = 0;
+  for (int y = 0; y < px.h; ++y)
+    for (int x = 0; x < px.w; ++x) {
+      const uint32_t c = px.At(x, y);
+      const bool in = x >= 20 && x < 20 + line.width && y >= 30 && y < 30 + line.height;
+      if (!in) outside += c != 0;
+      else green += c == 0x00FF00u;
+      if (in) {
+        EXPECT_EQ(c & 0xFF00FF, 0u) << "only green at " << x << "," << y;
+      }
+    }
+  EXPECT_GT(green, 100);
+  EXPECT_EQ(outside, 0);
+}
+
+TEST_F(SoftwareRendererTest, WithoutFontsTextIsLeftOutAndTheRestDrawn) {
+  Pixels px(90, 160);
+  SoftwareRenderer r([](const std::string&, int, bool, CoverageImage&) { return false; });
+  r.SetTarget(px.data(), px.w, px.h, static_cast<size_t>(px.w) * 4);
+  DrawList list;
+  list.Reset(90, 160);
+  list.AddRect({0, 0, 90, 160}, Color(1, 0, 0, 1));
+  list.AddText("Gold", 14, false, Color(0, 0, 0, 1), {2, 2}, {1, 0}, {0, 1});
+  r.Render(list);
+  EXPECT_EQ(r.textLineCount(), 0u);
+  EXPECT_EQ(px.At(5, 5), 0xFF0000u);
+}
+
+TEST_F(SoftwareRendererTest, CopiesLiveWhileShownAndAreMadeSmallForSmallDrawing) {
+  Pixels px(90, 160);
+  SoftwareRenderer r(SdlFontCache::RuntimeRasterizer());
+  r.SetTarget(px.data(), px.w, px.h, static_cast<size_t>(px.w) * 4);
+  auto lobby = Painted(Color(1, 0, 0, 1), 128);
+  auto shared = Painted(Color(0, 1, 0, 1));
+  auto plain = std::make_shared<Picture>(32, 32);  // cannot paint itself again: keeps its copy
+  plain->Set(0, 0, {1, 2, 3, 255});
+  DrawList list;
+  list.Reset(90, 160);
+  Quad(list, lobby, 0, 0, 30, 30);  // 128 px drawn at 30: a quarter each way
+  Quad(list, shared, 40, 0, 32, 32);
+  Quad(list, plain, 0, 40, 32, 32);
+  list.AddText("Lobby", 14, false, Color(1, 1, 1, 1), {2, 100}, {1, 0}, {0, 1});
+  r.Render(list);
+  EXPECT_EQ(r.ReductionOf(*lobby), 4);
+  EXPECT_EQ(r.ReductionOf(*shared), 1);
+  EXPECT_FALSE(shared->painted()) << "the copy is kept, the picture's own pixels let go";
+  EXPECT_EQ(px.At(15, 15), 0xFF0000u);
+
+  DrawList big;
+  big.Reset(90, 160);
+  Quad(big, lobby, 0, 0, 90, 90);  // drawn larger: made again with every pixel
+  Quad(big, shared, 40, 0, 32, 32);
+  r.ReleaseUnseenAfterNextFrame();
+  r.Render(big);
+  EXPECT_EQ(r.ReductionOf(*lobby), 1);
+  EXPECT_TRUE(r.HasCopyOf(*plain));  // its only copy
+  EXPECT_EQ(r.pictureCopyCount(), 3u);
+  EXPECT_EQ(r.textLineCount(), 0u);  // not drawn by the new screen's first frame
+  EXPECT_EQ(px.At(45, 45), 0xFF0000u);
+}
+
+TEST_F(SoftwareRendererTest, APictureGrowingInIsPaintedOnceAndLetGoOnceItsSizeSettles) {
+  Pixels px(540, 960);
+  SoftwareRenderer r(SdlFontCache::RuntimeRasterizer());
+  r.SetTarget(px.data(), px.w, px.h, static_cast<size_t>(px.w) * 4);
+  int paints = 0;
+  auto wheel = std::make_shared<Picture>(360, 360, [&paints](Picture& p) {
+    ++paints;
+    PicturePainter(p).RoundedRect({0, 0, 360, 360}, 0, Color(0.6f, 0.4f, 0.2f, 1));
+  });
+  DrawList list;
+  // Its first frames at a quarter, a third and then over half its size: a copy at each.
+  for (float size : {90.0f, 120.0f, 200.0f}) {
+    list.Reset(540, 960);
+    Quad(list, wheel, 100, 100, size, size);
+    r.Render(list);
+  }
+  EXPECT_EQ(r.ReductionOf(*wheel), 1);
+  EXPECT_EQ(paints, 1);
+  EXPECT_FALSE(wheel->painted()) << "a copy with every pixel: the picture's own let go at once";
+
+  auto badge = std::make_shared<Picture>(128, 128, [&paints](Picture& p) {
+    ++paints;
+    PicturePainter(p).RoundedRect({0, 0, 128, 128}, 0, Color(0, 0, 1, 1));
+  });
+  list.Reset(540, 960);
+  Quad(list, badge, 0, 0, 30, 30);  // a quarter each way
+  for (int frame = 0; frame < 40; ++frame) {
+    r.Render(list);
+    if (frame == 1) {
+      EXPECT_TRUE(badge->painted()) << "kept while the reduced copy is new";
+    }
+  }
+  EXPECT_EQ(r.ReductionOf(*badge), 4);
+  EXPECT_FALSE(badge->painted()) << "let go once the size settled";
+  EXPECT_EQ(paints, 2);
+}
+
+}  // namespace
+}  // namespace bd::engine
