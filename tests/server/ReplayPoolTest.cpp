@@ -12,19 +12,26 @@
 #include "game/GameReplay.h"
 #include "game/InputLog.h"
 #include "replay/ReplayPool.h"
+#include "support/PlayedGame.h"
 
 namespace bd::server::test {
 namespace {
 
-const char* kLog = "v1;e=2177;t=40,63,29,29,29,47,27,134,67,29,57,41,29,33,128,35,29,29,29,33,29,37,135,29,30,29,64,29,29,34,29,"
-                   "242,29,29,39,35,29,79,35,33,29";
+// A game played here the way a client plays it, so that its log fits the game's rules.
+const std::string& PlayedLog() {
+  static const std::string log = bd::test::PlayGame(42, 30, false).text;
+  return log;
+}
 
 TEST(ReplayPool, AWorkersAnswerIsTheReplayOfThisBuild) {
   ReplayPool pool({"", 2, 5000, 10000});
-  ReplayPool::Outcome out = pool.Replay(42, kLog);
+  const bd::test::PlayedGame played = bd::test::PlayGame(42, 30);
+  ASSERT_TRUE(played.replay.ok) << played.replay.error;
+  ReplayPool::Outcome out = pool.Replay(42, played.text);
   ASSERT_TRUE(out.done) << out.failure;
-  GameReplayResult here = ReplayGame(42, *DecodeInputLog(kLog).log);
-  EXPECT_EQ(out.result.ToJson(), here.ToJson());
+  ASSERT_TRUE(out.result.ok) << out.result.error;
+  EXPECT_EQ(out.result.score(), played.score) << "the worker scores the game as it was played";
+  EXPECT_EQ(out.result.ToJson(), played.replay.ToJson());
   // A log no game can play is an answer too: the game refuses it.
   ReplayPool::Outcome bad = pool.Replay(42, "v1;e=10;t=1,1");
   ASSERT_TRUE(bad.done);
@@ -38,7 +45,8 @@ TEST(ReplayPool, ManyCallersShareTheWorkers) {
   std::vector<std::thread> callers;
   for (int i = 0; i < 6; ++i)
     callers.emplace_back([&] {
-      if (pool.Replay(42, kLog).done) ++done;
+      ReplayPool::Outcome out = pool.Replay(42, PlayedLog());
+      if (out.done && out.result.ok) ++done;
     });
   for (auto& t : callers) t.join();
   EXPECT_EQ(done, 6);
@@ -79,7 +87,7 @@ TEST_F(BrokenWorker, CrashNonsenseAndHangEachCostOneReplay) {
     SCOPED_TRACE(c.executable);
     ReplayPool pool({c.executable, 1, 200, 0});
     for (int attempt = 0; attempt < 2; ++attempt) {
-      ReplayPool::Outcome out = pool.Replay(42, kLog);
+      ReplayPool::Outcome out = pool.Replay(42, PlayedLog());
       EXPECT_FALSE(out.done);
       EXPECT_FALSE(out.failure.empty());
       if (c.failure) {
@@ -93,7 +101,7 @@ TEST_F(BrokenWorker, CrashNonsenseAndHangEachCostOneReplay) {
 TEST(ReplayPool, AStoppedPoolFailsAtOnce) {
   ReplayPool pool({"", 1, 5000, 10000});
   pool.Stop();
-  ReplayPool::Outcome out = pool.Replay(42, kLog);
+  ReplayPool::Outcome out = pool.Replay(42, PlayedLog());
   EXPECT_FALSE(out.done);
   EXPECT_NE(out.failure.find("stopping"), std::string::npos);
 }
