@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/render/DrawList.h"
+#include "engine/render/CopyKeeping.h"
 #include "engine/render/Picture.h"
 #include "engine/render/PicturePainter.h"
 #include "engine/render/SdlFontCache.h"
@@ -216,6 +217,45 @@ TEST_F(SoftwareRendererTest, APictureGrowingInIsPaintedOnceAndLetGoOnceItsSizeSe
   EXPECT_EQ(r.ReductionOf(*badge), 4);
   EXPECT_FALSE(badge->painted()) << "let go once the size settled";
   EXPECT_EQ(paints, 2);
+}
+
+TEST_F(SoftwareRendererTest, CopiesOfRepaintablePicturesStayWithinTheBudgetOldestDrawnFirst) {
+  Pixels px(540, 960);
+  SoftwareRenderer r(SdlFontCache::RuntimeRasterizer());
+  r.SetTarget(px.data(), px.w, px.h, static_cast<size_t>(px.w) * 4);
+  int paints = 0;
+  auto wheelOf = [&paints](Color c) {
+    return std::make_shared<Picture>(360, 360, [&paints, c](Picture& p) {
+      ++paints;
+      PicturePainter(p).RoundedRect({0, 0, 360, 360}, 0, c);
+    });
+  };
+  auto plain = std::make_shared<Picture>(360, 360);  // its copy is its only one: never dropped
+  plain->Set(0, 0, {9, 9, 9, 255});
+  // One wheel after another, each shown alone for a frame, as the stages of a match go by.
+  std::vector<PicturePtr> wheels;
+  DrawList list;
+  const size_t oneCopy = size_t{361} * 361 * 4;
+  const size_t wheelCount = CopyKeeping::kPictureBudgetBytes / oneCopy + 3;
+  for (size_t i = 0; i < wheelCount; ++i) {
+    wheels.push_back(wheelOf(Color(0.1f * static_cast<float>(i % 10), 0.5f, 0.2f, 1)));
+    list.Reset(540, 960);
+    Quad(list, plain, 0, 600, 360, 360);
+    Quad(list, wheels.back(), 100, 100, 360, 360);
+    r.Render(list);
+  }
+  EXPECT_EQ(paints, static_cast<int>(wheelCount));
+  EXPECT_TRUE(r.HasCopyOf(*plain));
+  EXPECT_TRUE(r.HasCopyOf(*wheels.back()));
+  EXPECT_FALSE(r.HasCopyOf(*wheels.front())) << "the least recently drawn goes first";
+  EXPECT_LE(r.copyBytes(), CopyKeeping::kPictureBudgetBytes + 2 * oneCopy) << "the budget and the plain picture's copy";
+
+  // Drawn again, a dropped wheel is painted again and shows as before.
+  list.Reset(540, 960);
+  Quad(list, wheels.front(), 0, 0, 360, 360);
+  r.Render(list);
+  EXPECT_EQ(paints, static_cast<int>(wheelCount) + 1);
+  EXPECT_EQ(px.At(180, 180), 0x008033u);
 }
 
 }  // namespace

@@ -16,6 +16,10 @@ struct CopyKeeping {
   // this long (the last scene's pictures, wheels already played); drawn again, it is repainted.
   static constexpr uint64_t kPictureKeepFrames = 300;
   static constexpr size_t kMaxTextLines = 2048;
+  // Copies of pictures that can paint themselves again are kept within this many bytes: past
+  // it, the least recently drawn go before their time (wheels of stages already played), so a
+  // match does not hold every wheel it showed in the last seconds. A frame's own copies stay.
+  static constexpr size_t kPictureBudgetBytes = size_t{3} << 20;
 
   // The cache key of a text line.
   static std::string TextKey(const std::string& text, int pixelSize, bool bold) {

@@ -64,7 +64,9 @@ const CanvasImage* SoftwareRenderer::CopyOf(const PicturePtr& picture, float dra
   copy.madeAt = frame_;
   copy.released = shrink == 1;
   if (copy.released) picture->ReleasePixels();
-  return &(pictures_[picture->id()] = std::move(copy)).image;
+  const CanvasImage* made = &(pictures_[picture->id()] = std::move(copy)).image;
+  if (picture->repaintable()) KeepWithinBudget();
+  return made;
 }
 
 const SoftwareRenderer::TextLine* SoftwareRenderer::LineOf(const DrawCommand& c) {
@@ -233,6 +235,23 @@ void SoftwareRenderer::DropUnseenFor(uint64_t pictureFrames, uint64_t textFrames
   for (auto it = texts_.begin(); it != texts_.end();)
     if (frame_ - it->second.lastUse > textFrames) it = texts_.erase(it);
     else ++it;
+}
+
+void SoftwareRenderer::KeepWithinBudget() {
+  size_t bytes = 0;
+  for (const auto& [id, c] : pictures_)
+    if (auto picture = c.picture.lock(); picture && picture->repaintable()) bytes += c.image.byteSize();
+  while (bytes > CopyKeeping::kPictureBudgetBytes) {
+    auto oldest = pictures_.end();
+    for (auto it = pictures_.begin(); it != pictures_.end(); ++it) {
+      auto picture = it->second.picture.lock();
+      if (!picture || !picture->repaintable() || it->second.lastUse >= frame_) continue;
+      if (oldest == pictures_.end() || it->second.lastUse < oldest->second.lastUse) oldest = it;
+    }
+    if (oldest == pictures_.end()) return;  // all drawn in this frame
+    bytes -= oldest->second.image.byteSize();
+    pictures_.erase(oldest);
+  }
 }
 
 void SoftwareRenderer::Evict() {

@@ -69,6 +69,7 @@ class SoftwareRenderer {
   PixelRect ToOutput(const Rect& r) const;
   void DropUnseenFor(uint64_t pictureFrames, uint64_t textFrames);
   void Evict();
+  void KeepWithinBudget();
 
   TextRasterizer rasterizer_;
   SoftwareCanvas canvas_;
