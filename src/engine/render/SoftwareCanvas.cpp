@@ -11,6 +11,18 @@ namespace bd::engine {
 
 namespace {
 
+// An axis-aligned quad (origin, its right and lower corners, edges across and down) is put on
+// whole pixels, so that the pieces of a sliced panel meet without seams. False: nothing is left.
+bool SnapToPixels(Vec2& origin, Vec2 right, Vec2 below, Vec2& across, Vec2& down) {
+  if (std::fabs(across.y) >= 1e-3f || std::fabs(down.x) >= 1e-3f) return true;
+  const float x0 = std::round(origin.x), x1 = std::round(right.x), y0 = std::round(origin.y), y1 = std::round(below.y);
+  if (x0 == x1 || y0 == y1) return false;
+  origin = {x0, y0};
+  across = {x1 - x0, 0};
+  down = {0, y1 - y0};
+  return true;
+}
+
 constexpr uint32_t kOpaque = 0xFF000000u;
 constexpr int64_t kOne = 1 << 16;  // texel coordinates are 16.16 fixed point
 
@@ -291,14 +303,7 @@ void SoftwareCanvas::DrawQuad(const CanvasImage* image, const Vec2 corners[4], f
     Triangle(image, v[0], v[2], v[3]);
     return;
   }
-  // Axis-aligned: corners on whole pixels.
-  if (std::fabs(e1.y) < 1e-3f && std::fabs(e3.x) < 1e-3f) {
-    float x0 = std::round(c[0].x), x1 = std::round(c[1].x), y0 = std::round(c[0].y), y3 = std::round(c[3].y);
-    if (x0 == x1 || y0 == y3) return;
-    c[0] = {x0, y0};
-    e1 = {x1 - x0, 0};
-    e3 = {0, y3 - y0};
-  }
+  if (!SnapToPixels(c[0], c[1], c[3], e1, e3)) return;
   Source src;
   src.tint = Tint(color);
   src.image = image;
@@ -323,13 +328,7 @@ void SoftwareCanvas::DrawCoverage(const CoverageImage& image, const Vec2 corners
     if (!std::isfinite(c[i].x) || !std::isfinite(c[i].y)) return;
   }
   Vec2 e1 = c[1] - c[0], e3 = c[2] - c[0];
-  if (std::fabs(e1.y) < 1e-3f && std::fabs(e3.x) < 1e-3f) {
-    float x0 = std::round(c[0].x), x1 = std::round(c[1].x), y0 = std::round(c[0].y), y3 = std::round(c[2].y);
-    if (x0 == x1 || y0 == y3) return;
-    c[0] = {x0, y0};
-    e1 = {x1 - x0, 0};
-    e3 = {0, y3 - y0};
-  }
+  if (!SnapToPixels(c[0], c[1], c[2], e1, e3)) return;
   Source src;
   src.tint = Tint(color);
   src.coverage = &image;
