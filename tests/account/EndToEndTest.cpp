@@ -45,6 +45,7 @@
 #include "wallet/MoneyDepositUI.h"
 #include "wallet/WalletTestSupport.h"
 #include "wallet/WebViewPanel.h"
+#include "support/FreshDir.h"
 
 namespace bd::test {
 namespace {
@@ -85,9 +86,7 @@ class EndToEndTest : public ::testing::Test {
  protected:
   void SetUp() override {
     engine::Log::SetEcho(false);
-    static std::atomic<int> n{0};
-    base = fs::temp_directory_path() / ("bd_e2e_" + std::to_string(::getpid()) + "_" + std::to_string(n++));
-    fs::create_directories(base);
+    base = bd::test::FreshDir("bd_e2e_");
     server::ServerOptions o;
     o.port = 0;
     o.dbPath = (base / "server.db").string();

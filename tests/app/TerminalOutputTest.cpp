@@ -15,6 +15,7 @@
 
 #include "app/ProgressLines.h"
 #include "support/ClientRun.h"
+#include "support/FreshDir.h"
 
 namespace {
 
@@ -78,9 +79,7 @@ std::vector<std::string> Lines(const std::string& text) {
 class TerminalOutputTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    static std::atomic<int> n{0};
-    dir = fs::temp_directory_path() / ("bd_terminal_" + std::to_string(getpid()) + "_" + std::to_string(n++));
-    fs::create_directories(dir);
+    dir = bd::test::FreshDir("bd_terminal_");
   }
   void TearDown() override { fs::remove_all(dir); }
   std::string Log() const {

@@ -10,6 +10,7 @@
 #include "engine/platform/Log.h"
 #include "engine/platform/PreferenceStore.h"
 #include "engine/platform/SecureStorage.h"
+#include "support/FreshDir.h"
 
 using namespace bd::engine;
 namespace fs = std::filesystem;
@@ -19,9 +20,7 @@ namespace {
 struct TempDir {
   fs::path path;
   TempDir() {
-    path = fs::temp_directory_path() / ("bd_store_" + std::to_string(::getpid()) + "_" +
-                                        std::to_string(reinterpret_cast<uintptr_t>(this)));
-    fs::create_directories(path);
+    path = bd::test::FreshDir("bd_store_");
   }
   ~TempDir() { fs::remove_all(path); }
   std::string File(const char* n) const { return (path / n).string(); }

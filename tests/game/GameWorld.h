@@ -22,6 +22,7 @@
 #include "game/PracticeSession.h"
 #include "net/APIManager.h"
 #include "scenes/GameScene.h"
+#include "support/FreshDir.h"
 
 namespace bd::test {
 
@@ -29,9 +30,7 @@ namespace bd::test {
 class TempStores {
  public:
   TempStores() {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("bd_game_" + std::to_string(::getpid()) + "_" + std::to_string(++counter_));
-    std::filesystem::create_directories(dir_);
+    dir_ = FreshDir("bd_game_");
     prefs_ = std::make_unique<engine::PreferenceStore>((dir_ / "prefs.db").string());
     secure_ = std::make_unique<engine::SecureStorage>((dir_ / "prefs.db").string(), (dir_ / "secure.key").string());
     engine::PreferenceStore::SetCurrent(prefs_.get());
@@ -47,7 +46,6 @@ class TempStores {
   }
 
  private:
-  static inline int counter_ = 0;
   std::filesystem::path dir_;
   std::unique_ptr<engine::PreferenceStore> prefs_;
   std::unique_ptr<engine::SecureStorage> secure_;

@@ -24,6 +24,7 @@
 #include "http/HttpLib.h"
 #include "net/APIManager.h"
 #include "net/ConstantsTool.h"
+#include "support/FreshDir.h"
 
 namespace bd::test {
 
@@ -39,10 +40,7 @@ struct TempStores {
   std::unique_ptr<engine::PreferenceStore> prefs;
   std::unique_ptr<engine::SecureStorage> secure;
   TempStores() {
-    static std::atomic<int> n{0};
-    dir = std::filesystem::temp_directory_path() /
-          ("bd_net_" + std::to_string(::getpid()) + "_" + std::to_string(n++));
-    std::filesystem::create_directories(dir);
+    dir = FreshDir("bd_net_");
     prefs = std::make_unique<engine::PreferenceStore>((dir / "prefs.db").string());
     secure = std::make_unique<engine::SecureStorage>((dir / "prefs.db").string(), (dir / "secure.key").string());
     engine::PreferenceStore::SetCurrent(prefs.get());

@@ -9,6 +9,7 @@
 #include "config/ServerConfig.h"
 #include "db/Schema.h"
 #include "matches/HouseRival.h"
+#include "matches/MatchStore.h"
 #include "rating/RatingStore.h"
 
 namespace bd::server::test {
@@ -135,6 +136,39 @@ TEST_F(RatingStoreTest, TheHouseNeverPlaysFromScoresBelowTheFloor) {
       EXPECT_EQ(HouseRival::Draw(db_, config, room, 3).score, c.expected) << "floor " << c.floor;
   }
   EXPECT_EQ(ServerConfig{}.houseRatingFloor, 1500) << "by default the starting rating";
+}
+
+// The near sample looks only at the room's latest games: an old game of a player near the
+// rating counts while it is among them, and once newer games push it out the house plays from
+// the whole room's recent scores instead.
+TEST_F(RatingStoreTest, TheNearSampleLooksOnlyAtTheRoomsLatestGames) {
+  ServerConfig config;
+  config.houseNames = {"House"};
+  config.houseRatingFloor = 0;
+  config.recentScores = 2;
+  config.minRecentScores = 1;
+  const int lookBack = config.recentScores * MatchStore::kNearLookBack;
+  RoomConfig room;
+  room.id = 2;
+  room.houseScoreMin = room.houseScoreMax = 50;
+  for (const int newer : {lookBack - 1, lookBack}) {
+    db_.Exec("DELETE FROM games; DELETE FROM matches; DELETE FROM ratings;"
+             "INSERT INTO ratings(user_id, rating, deviation, volatility, games, updated_at) VALUES"
+             "(1, 1500000, 80000, 60000, 30, 0), (3, 900000, 80000, 60000, 30, 0);"
+             "INSERT INTO matches(id, room_id, seed, created_at, open) VALUES(1, 2, 7, 0, 0);"
+             "INSERT INTO games(match_id, user_id, game_no, room_id, status, score, fee_units, created_at, ended_at, verified) "
+             "VALUES(1, 3, 1, 2, 6, 150, 100, 0, 1, 1)");
+    auto q = db_.Prepare(
+        "INSERT INTO games(match_id, user_id, game_no, room_id, status, score, fee_units, created_at, ended_at, verified) "
+        "VALUES(1, 1, ?1, 2, 6, 900, 100, 0, ?1, 1)");
+    for (int i = 0; i < newer; ++i) {
+      q->Reset();
+      q->Bind(1, i + 2).Run();
+    }
+    const int expected = newer < lookBack ? 150 : 900;
+    for (int i = 0; i < 10; ++i)
+      EXPECT_EQ(HouseRival::Draw(db_, config, room, 3).score, expected) << newer << " newer games";
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "GameServer.h"
 #include "db/Database.h"
 #include "support/TestDatabase.h"
+#include "support/FreshDir.h"
 
 namespace bd::server::test {
 
@@ -20,10 +21,7 @@ inline constexpr const char* kAuthKey = "Kx7Qm2Vt9Rb4Nc8Lp3Hd6Zs1Wf5Yg0Ja";
 class ServerFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("bd-server-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
+    dir_ = bd::test::FreshDir("bd-server-test-");
     dbTarget_ = database_.Make((dir_ / "server.db").string());
   }
   void TearDown() override {
@@ -92,7 +90,6 @@ class ServerFixture : public ::testing::Test {
   std::string dbTarget_;
   std::atomic<int64_t> fixedNow_{0};
   std::atomic<int64_t> shift_{0};
-  static inline int counter_ = 0;
 };
 
 }  // namespace bd::server::test

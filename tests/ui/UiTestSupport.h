@@ -22,6 +22,7 @@
 #include "ui/LayerBase.h"
 #include "ui/UIManager.h"
 #include "ui/PanelKit.h"
+#include "support/FreshDir.h"
 
 namespace bd::test {
 
@@ -30,9 +31,7 @@ struct UiTempStores {
   std::unique_ptr<engine::PreferenceStore> prefs;
   std::unique_ptr<engine::SecureStorage> secure;
   UiTempStores() {
-    static std::atomic<int> n{0};
-    dir = std::filesystem::temp_directory_path() / ("bd_ui_" + std::to_string(::getpid()) + "_" + std::to_string(n++));
-    std::filesystem::create_directories(dir);
+    dir = FreshDir("bd_ui_");
     prefs = std::make_unique<engine::PreferenceStore>((dir / "prefs.db").string());
     secure = std::make_unique<engine::SecureStorage>((dir / "prefs.db").string(), (dir / "secure.key").string());
     engine::PreferenceStore::SetCurrent(prefs.get());
