@@ -210,9 +210,4 @@ size_t ConnectionLoop::Parked() const {
   return idle_.size();
 }
 
-size_t ConnectionLoop::Sets() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return epollFds_.size();
-}
-
 }  // namespace bd::server

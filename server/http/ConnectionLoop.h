@@ -64,8 +64,6 @@ class ConnectionLoop {
   void Stop();
   // Connections waiting for their next request.
   size_t Parked() const;
-  // The epoll sets the connections are dealt to (once started).
-  size_t Sets() const;
 
  private:
   // Waits on the set `epollFd` and serves what it reports.
