@@ -27,29 +27,40 @@ void CloseAll(std::vector<ConnectionLoop::Connection*>& connections) {
 
 }  // namespace
 
-ConnectionLoop::ConnectionLoop()
-    : epollFd_(::epoll_create1(EPOLL_CLOEXEC)), stopFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
-  if (epollFd_ >= 0 && stopFd_ >= 0) {
-    // Level-triggered and never read: once written, every worker's wait returns it.
-    epoll_event ev{};
-    ev.events = EPOLLIN;
-    ev.data.u64 = kStopEvent;
-    ::epoll_ctl(epollFd_, EPOLL_CTL_ADD, stopFd_, &ev);
-  }
-}
+ConnectionLoop::ConnectionLoop() : stopFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 ConnectionLoop::~ConnectionLoop() {
   Stop();
   if (stopFd_ >= 0) ::close(stopFd_);
-  if (epollFd_ >= 0) ::close(epollFd_);
+  for (int fd : epollFds_) ::close(fd);
 }
 
 void ConnectionLoop::Start(size_t workers, std::chrono::milliseconds idleTimeout, Serve serve) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (started_ || stopping_ || epollFd_ < 0 || stopFd_ < 0) return;
+  if (started_ || stopping_ || stopFd_ < 0) return;
+  workers = std::max<size_t>(workers, 1);
+  const size_t sets = std::max<size_t>(workers / kWorkersPerSet, 1);
+  for (size_t i = 0; i < sets; ++i) {
+    const int fd = ::epoll_create1(EPOLL_CLOEXEC);
+    // Level-triggered and never read: once written, every worker's wait returns it.
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.u64 = kStopEvent;
+    if (fd < 0 || ::epoll_ctl(fd, EPOLL_CTL_ADD, stopFd_, &ev) != 0) {
+      ServerLog::Error("connection loop cannot start: errno " + std::to_string(errno));
+      if (fd >= 0) ::close(fd);
+      for (int made : epollFds_) ::close(made);
+      epollFds_.clear();
+      return;
+    }
+    epollFds_.push_back(fd);
+  }
   idleTimeout_ = idleTimeout;
   serve_ = std::move(serve);
-  for (size_t i = 0; i < std::max<size_t>(workers, 1); ++i) workers_.emplace_back([this] { Work(); });
+  for (size_t i = 0; i < workers; ++i) {
+    const int fd = epollFds_[i % sets];
+    workers_.emplace_back([this, fd] { Work(fd); });
+  }
   timer_ = std::thread([this] { CloseIdle(); });
   started_ = true;
 }
@@ -59,6 +70,7 @@ void ConnectionLoop::Add(std::unique_ptr<Connection> connection) {
   if (!started_ || stopping_) return;  // closed by the unique_ptr
   Connection* c = connection.get();
   c->id_ = nextId_++;
+  c->epollFd_ = epollFds_[c->id_ % epollFds_.size()];
   open_.emplace(c->id_, c);
   if (ParkLocked(c, EPOLL_CTL_ADD)) {
     connection.release();
@@ -74,7 +86,7 @@ bool ConnectionLoop::ParkLocked(Connection* c, int op) {
   epoll_event ev{};
   ev.events = kArmed;
   ev.data.u64 = c->id_;
-  if (::epoll_ctl(epollFd_, op, c->Socket(), &ev) == 0) return true;
+  if (::epoll_ctl(c->epollFd_, op, c->Socket(), &ev) == 0) return true;
   idle_.erase(c->place_);
   c->parked_ = false;
   return false;
@@ -105,11 +117,11 @@ ConnectionLoop::Connection* ConnectionLoop::Take(uint64_t id) {
   return c;
 }
 
-void ConnectionLoop::Work() {
+void ConnectionLoop::Work(int epollFd) {
   for (;;) {
     // One event at a time: a worker holds no connection another idle worker could be serving.
     epoll_event ev{};
-    const int n = ::epoll_wait(epollFd_, &ev, 1, -1);
+    const int n = ::epoll_wait(epollFd, &ev, 1, -1);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       ServerLog::Error("connection loop failed: errno " + std::to_string(errno));
@@ -161,7 +173,7 @@ void ConnectionLoop::CloseIdle() {
       Connection* c = idle_.front();
       // Out of the set first: a worker woken for it finds it gone (by its number, so nothing
       // points at the closed connection).
-      ::epoll_ctl(epollFd_, EPOLL_CTL_DEL, c->Socket(), nullptr);
+      ::epoll_ctl(c->epollFd_, EPOLL_CTL_DEL, c->Socket(), nullptr);
       ForgetLocked(c);
       expired.push_back(c);
     }

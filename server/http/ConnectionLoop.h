@@ -15,11 +15,16 @@
 namespace bd::server {
 
 // Holds many open connections with few threads. A connection waiting for its next request is
-// parked in one epoll set and costs memory only. The worker threads all wait on that set; the one
-// woken for a connection whose bytes have arrived serves them there and then (no hand-off to
-// another thread) and parks it again, or closes it. A connection parked longer than the idle
-// time-out is closed by a timer thread. Each connection is parked or with exactly one worker,
-// never both.
+// parked in an epoll set and costs memory only. The worker threads wait on those sets, a group
+// of workers to each set; the one woken for a connection whose bytes have arrived serves them
+// there and then (no hand-off to another thread) and parks it again, or closes it. A connection
+// parked longer than the idle time-out is closed by a timer thread. Each connection is parked or
+// with exactly one worker, never both.
+//
+// Why several sets: every wait's return and every re-arm takes the set's kernel lock, and with
+// tens of workers on one set of thousands of connections the workers spent more time spinning
+// on that lock than the re-arms took. Connections are dealt to the sets in turn; each set has
+// enough workers that a few slow requests on it do not hold up the rest of its connections.
 class ConnectionLoop {
  public:
   // One open socket as the loop holds it; deleting it closes it.
@@ -31,6 +36,7 @@ class ConnectionLoop {
    private:
     friend class ConnectionLoop;
     uint64_t id_ = 0;
+    int epollFd_ = -1;  // the set it is parked in
     bool parked_ = false;
     std::chrono::steady_clock::time_point idleUntil_;
     std::list<Connection*>::iterator place_;
@@ -43,6 +49,9 @@ class ConnectionLoop {
   ~ConnectionLoop();
   ConnectionLoop(const ConnectionLoop&) = delete;
   ConnectionLoop& operator=(const ConnectionLoop&) = delete;
+
+  // Workers to each epoll set: the sets are workers / this (at least one).
+  static constexpr size_t kWorkersPerSet = 16;
 
   // Starts `workers` worker threads and the timer thread. Does nothing when already started or
   // once stopped.
@@ -57,7 +66,8 @@ class ConnectionLoop {
   size_t Parked() const;
 
  private:
-  void Work();
+  // Waits on the set `epollFd` and serves what it reports.
+  void Work(int epollFd);
   // The parked connection `id` turned readable: taken off the idle list for this worker; null
   // when it was closed for its time-out meanwhile.
   Connection* Take(uint64_t id);
@@ -70,8 +80,8 @@ class ConnectionLoop {
   // The timer thread: closes the connections idle past their time-out.
   void CloseIdle();
 
-  int epollFd_ = -1;
-  int stopFd_ = -1;  // an eventfd, readable (for every worker) once stopping
+  std::vector<int> epollFds_;  // one a group of workers
+  int stopFd_ = -1;             // an eventfd, readable (for every worker) once stopping
   std::chrono::milliseconds idleTimeout_{10000};
   Serve serve_;
   std::vector<std::thread> workers_;

@@ -23,7 +23,7 @@ class ConnectionLayer : public ::testing::Test {
   void SetUp() override {
     server_ = std::make_unique<HttpServer>();
     // Far fewer workers than the tests open connections: an idle one must not hold a worker.
-    server_->SetWorkerThreads(2);
+    server_->SetWorkerThreads(Workers());
     server_->set_keep_alive_timeout(KeepAliveSeconds());
     server_->set_keep_alive_max_count(100);
     server_->Get("/hello", [](const httplib::Request& req, httplib::Response& res) {
@@ -47,6 +47,7 @@ class ConnectionLayer : public ::testing::Test {
   }
   void TearDown() override { StopServer(); }
   virtual int KeepAliveSeconds() const { return 30; }
+  virtual size_t Workers() const { return 2; }
   void StopServer() {
     if (!server_) return;
     server_->Shutdown();
@@ -324,6 +325,60 @@ TEST_F(ShortKeepAlive, TheLongestIdleConnectionClosingMeanwhileLeavesTheOthersTi
   Connection third(port_);
   third.Send("GET /hello HTTP/1.1\r\nHost: x\r\n\r\n");
   EXPECT_FALSE(third.Response().empty());
+}
+
+// Workers enough for several epoll sets: every connection, in whichever set it was dealt to,
+// is served, parked, served again, timed out and ended at a stop like in one set.
+class SeveralSets : public ConnectionLayer {
+ protected:
+  size_t Workers() const override { return 3 * ConnectionLoop::kWorkersPerSet; }
+  int KeepAliveSeconds() const override { return 2; }
+};
+
+TEST_F(SeveralSets, ConnectionsInEverySetAreServedWhileTheOthersIdle) {
+  constexpr int kConnections = 12;  // four to each of the three sets
+  std::vector<std::unique_ptr<Connection>> open;
+  for (int i = 0; i < kConnections; ++i) {
+    open.push_back(std::make_unique<Connection>(port_));
+    ASSERT_TRUE(open.back()->Connected());
+    open.back()->Send(Post("first " + std::to_string(i)));
+    ASSERT_EQ(Connection::Body(open.back()->Response()), "first " + std::to_string(i));
+  }
+  // Each in turn while all the others sit parked, in its own set and in the others.
+  for (int i = 0; i < kConnections; ++i) {
+    open[static_cast<size_t>(i)]->Send(Post("again " + std::to_string(i)));
+    EXPECT_EQ(Connection::Body(open[static_cast<size_t>(i)]->Response()), "again " + std::to_string(i));
+  }
+}
+
+TEST_F(SeveralSets, IdleOnesAreClosedAtTheirTimeOutAndBusyOnesKept) {
+  Connection idle(port_);
+  idle.Send("GET /hello HTTP/1.1\r\nHost: x\r\n\r\n");
+  ASSERT_FALSE(idle.Response().empty());
+  Connection busy(port_);  // the next set
+  busy.Send("GET /hello HTTP/1.1\r\nHost: x\r\n\r\n");
+  ASSERT_FALSE(busy.Response().empty());
+  // Busy: a request well within every time-out, until the idle one is gone.
+  bool idleClosed = false;
+  for (int i = 0; i < 40 && !idleClosed; ++i) {
+    busy.Send("GET /hello HTTP/1.1\r\nHost: x\r\n\r\n");
+    ASSERT_FALSE(busy.Response().empty()) << "a busy connection was closed";
+    idleClosed = idle.ClosedWithin(250);
+  }
+  EXPECT_TRUE(idleClosed);
+  busy.Send("GET /hello HTTP/1.1\r\nHost: x\r\n\r\n");
+  EXPECT_FALSE(busy.Response().empty());
+}
+
+TEST_F(SeveralSets, StopEndsTheParkedConnectionsOfEverySet) {
+  std::vector<std::unique_ptr<Connection>> open;
+  for (int i = 0; i < 6; ++i) {
+    open.push_back(std::make_unique<Connection>(port_));
+    open.back()->Send("GET /hello HTTP/1.1\r\nHost: x\r\n\r\n");
+    ASSERT_FALSE(open.back()->Response().empty());
+  }
+  StopServer();
+  for (auto& c : open) EXPECT_TRUE(c->ClosedWithin(2000));
 }
 
 }  // namespace

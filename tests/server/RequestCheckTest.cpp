@@ -69,6 +69,24 @@ TEST_F(RequestChecks, BadMissingAndExpiredTokensGet1100) {
   EXPECT_EQ(player.Call("GET", "configs").Code(), 1100);
 }
 
+TEST_F(RequestChecks, ATokenGoneFromTheDatabaseIsRefusedOnTheNextRequest) {
+  // The caller is looked up before the request reaches the writing thread: what was committed
+  // before the request came must be what it sees, for reads and writes alike.
+  ApiTestClient player = Client("dev-gone");
+  ASSERT_TRUE(player.LoginAsGuest().is_object());
+  ASSERT_EQ(player.Call("GET", "configs").Code(), 0);
+  ASSERT_EQ(player.Call("POST", "user/name", {{"name", "Before"}}).Code(), 0);
+  {
+    Database db;
+    std::string error;
+    ASSERT_TRUE(db.Open(DbPath(), &error)) << error;
+    auto lock = db.Lock();
+    db.Prepare("DELETE FROM tokens")->Run();
+  }
+  EXPECT_EQ(player.Call("GET", "configs").Code(), 1100);
+  EXPECT_EQ(player.Call("POST", "user/name", {{"name", "After"}}).Code(), 1100);
+}
+
 TEST_F(RequestChecks, RepeatedSignatureGetsTheFirstReplyWithoutRunningAgain) {
   ApiTestClient player = Client("dev-replay");
   ASSERT_TRUE(player.LoginAsGuest().is_object());
