@@ -80,22 +80,18 @@ std::string ApiRouter::Answer(const httplib::Request& req, const std::string& me
     RequestContext ctx(db_, std::move(params), now);
     ctx.SetToken(token);
     ctx.SetBaseUrl(BaseUrlFor(req));
-    // The caller is looked up on a reading connection, before the request joins the queue: on an
-    // SQLite file the one writing thread is what every request waits for, and the token's hash
-    // and look-up need not be its work. Callers are answered after their commit, so a token
-    // made or revoked by an earlier answered request is seen here. (On a shared database each
-    // job has its own lane, and an operation without a prepare step looks up inside its job.)
-    const bool early = endpoint.auth && (endpoint.prepare || !db_.Shared());
-    std::optional<int64_t> caller;
-    if (early) {
-      Database::Reader reader = db_.Read();
-      caller = TokenStore::Lookup(*reader, token, now);
-    }
     if (endpoint.prepare) {
       // The slow part runs outside the database thread, so it needs the caller first.
       if (endpoint.auth) {
-        if (!caller) throw ApiError(ApiCode::kInvalidToken, "login token missing, unknown or expired");
-        ctx.SetUserId(*caller);
+        // On a reading connection: waiting for the writer's lock here would queue this
+        // request behind whole batches.
+        std::optional<int64_t> user;
+        {
+          Database::Reader reader = db_.Read();
+          user = TokenStore::Lookup(*reader, token, now);
+        }
+        if (!user) throw ApiError(ApiCode::kInvalidToken, "login token missing, unknown or expired");
+        ctx.SetUserId(*user);
       }
       endpoint.prepare(ctx);
       // A prepare step may have waited; the operation runs at the time it really runs.
@@ -111,9 +107,7 @@ std::string ApiRouter::Answer(const httplib::Request& req, const std::string& me
         if (std::optional<std::string> stored = StoredReply(replayKey)) return *stored;
       }
       if (endpoint.auth && !endpoint.prepare) {
-        // After the stored reply: a retry is answered as the first time even once its token has
-        // gone.
-        const std::optional<int64_t> user = early ? caller : TokenStore::Lookup(db_, token, now);
+        const std::optional<int64_t> user = TokenStore::Lookup(db_, token, now);
         // Not an answer to the operation, so not kept for replays.
         if (!user) return EnvelopeText(ApiCode::kInvalidToken, "login token missing, unknown or expired", nullptr, now);
         ctx.SetUserId(*user);
