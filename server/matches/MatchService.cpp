@@ -193,10 +193,9 @@ MatchService::Json MatchService::GameBegin(RequestContext& ctx) {
                     std::to_string(expectedHard) + "/" + std::to_string(expectedKnife));
     throw ApiError(ApiCode::kWheelMismatch, "the wheel does not match the match seed");
   }
-  MatchStore::SetGameParams(ctx.Db(), game.id, params.dump(), false);
   game.status = GameRow::kStarted;
   game.begunAt = ctx.Now();
-  MatchStore::SaveGame(ctx.Db(), game);
+  MatchStore::StartGame(ctx.Db(), game, params.dump());
   for (GameRow& g : state.games) {
     if (g.id == game.id) g = game;
   }
@@ -237,7 +236,8 @@ void MatchService::PrepareGameEnd(RequestContext& ctx) {
 }
 
 MatchService::Json MatchService::GameEnd(RequestContext& ctx) {
-  GameRow game = CurrentGame(ctx);
+  MatchState state;
+  const GameRow game = CurrentGame(ctx, &state);
   const int64_t score = ctx.Int("score", 0, config_.maxScore);
   const Json parts = Json::parse(ctx.Text("score_params", 1024), nullptr, false);
   static const char* keys[] = {"knifeScore", "timeScore", "liveScore", "comboScore"};
@@ -267,23 +267,44 @@ MatchService::Json MatchService::GameEnd(RequestContext& ctx) {
   if (!decoded.log->holds.empty()) throw ApiError(ApiCode::kImpossibleLog, "a match game's clock is never held");
 
   std::optional<GameReplayResult> replay;
-  const std::optional<MatchRow> match = MatchStore::LoadMatch(ctx.Db(), game.matchId);
+  const std::optional<MatchRow>& match = state.match;
   if (scratch.contains("replay") && match && scratch.value("replay_seed", 0) == match->seed) {
     replay = GameReplayResult::FromJson(scratch["replay"]);
     if (!replay->ok) throw ApiError(ApiCode::kImpossibleLog, "no game plays this log: " + replay->error);
   }
-  if (!MatchStore::SetSubmission(ctx.Db(), game.id, score, parts.dump(), log, ctx.Now())) {
+  MatchStore::Submission submission;
+  submission.reportedScore = score;
+  submission.reportedParams = parts.dump();
+  submission.inputLog = log;
+  GameRow submitted = game;
+  submitted.reportedScore = score;
+  submitted.endedAt = ctx.Now();
+  submitted.status = GameRow::kWaitingRival;
+  if (replay) {
+    const ReplayVerdict::Judgement verdict = ReplayVerdict::Judge(game.id, score, submission.reportedParams, *replay);
+    submitted.score = verdict.score;
+    submitted.verified = true;
+    submitted.scoreMismatch = verdict.mismatch;
+    submission.scoreParams = verdict.params;
+    submission.endReason = verdict.reason;
+  }
+  for (GameRow& g : state.games) {
+    if (g.id == submitted.id) g = submitted;
+  }
+  // The match is settled as if the row were written, and the row is then written once with
+  // all of it; should the write find a score already in, the whole job is undone.
+  if (replay) Settlement::Settle(ctx.Db(), config_, state, ctx.Now(), submitted.id);
+  if (const GameRow* settled = state.Game(submitted.id)) submitted = *settled;
+  if (!MatchStore::Submit(ctx.Db(), submitted, submission)) {
     throw ApiError(ApiCode::kScoreAlreadySubmitted, "the score of this game is already in");
   }
-  if (replay) {
-    ReplayVerdict::Apply(ctx.Db(), config_, game.id, game.matchId, score, parts.dump(), *replay, ctx.Now());
-  } else {
+  if (!replay) {
     // The replay did not finish (a worker crashed or ran out of time): the game waits,
     // unverified and unpaid, for the verifier's next try.
     ServerLog::Warn("game " + std::to_string(game.id) + " left unverified: " + scratch.value("replay_failure", std::string("no replay")));
     verifier_.Notify();
   }
-  return View(ctx, game);
+  return View(ctx, state, submitted);
 }
 
 MatchService::Json MatchService::GameInfo(RequestContext& ctx) {

@@ -158,17 +158,25 @@ void MatchStore::SaveGame(Database& db, const GameRow& g) {
   q->Bind(7, g.settled ? 1 : 0).Run();
 }
 
-void MatchStore::SetGameParams(Database& db, int64_t gameId, const std::string& params, bool mismatch) {
-  auto q = db.Prepare("UPDATE games SET game_params = ?2, wheel_mismatch = MAX(wheel_mismatch, ?3) WHERE id = ?1");
-  q->Bind(1, gameId).Bind(2, params).Bind(3, mismatch ? 1 : 0).Run();
+void MatchStore::StartGame(Database& db, const GameRow& g, const std::string& params) {
+  auto q = db.Prepare("UPDATE games SET game_params = ?2, status = ?3, begun_at = ?4 WHERE id = ?1");
+  q->Bind(1, g.id).Bind(2, params).Bind(3, g.status);
+  if (g.begunAt) q->Bind(4, *g.begunAt); else q->BindNull(4);
+  q->Run();
 }
 
-bool MatchStore::SetSubmission(Database& db, int64_t gameId, int64_t score, const std::string& params,
-                               const std::string& inputLog, int64_t now) {
+bool MatchStore::Submit(Database& db, const GameRow& g, const Submission& s) {
   auto q = db.Prepare(
-      "UPDATE games SET reported_score = ?2, reported_params = ?3, input_log = ?4, ended_at = ?5, status = 4 "
-      "WHERE id = ?1 AND reported_score IS NULL");
-  q->Bind(1, gameId).Bind(2, score).Bind(3, params).Bind(4, inputLog).Bind(5, now).Run();
+      "UPDATE games SET reported_score = ?2, reported_params = ?3, input_log = ?4, ended_at = ?5, status = ?6, "
+      "score = ?7, score_params = ?8, end_reason = ?9, score_mismatch = ?10, verified = ?11, win = ?12, settled = ?13 "
+      "WHERE id = ?1 AND reported_score IS NULL AND verified = 0");
+  q->Bind(1, g.id).Bind(2, s.reportedScore).Bind(3, s.reportedParams).Bind(4, s.inputLog);
+  if (g.endedAt) q->Bind(5, *g.endedAt); else q->BindNull(5);
+  q->Bind(6, g.status);
+  if (g.score) q->Bind(7, *g.score); else q->BindNull(7);
+  if (s.scoreParams) q->Bind(8, *s.scoreParams); else q->BindNull(8);
+  if (s.endReason) q->Bind(9, *s.endReason); else q->BindNull(9);
+  q->Bind(10, g.scoreMismatch ? 1 : 0).Bind(11, g.verified ? 1 : 0).Bind(12, g.win).Bind(13, g.settled ? 1 : 0).Run();
   return db.Changes() == 1;
 }
 

@@ -31,10 +31,21 @@ class MatchStore {
   static int NextGameNo(Database& db, int64_t userId, bool tutorial);
   static int64_t InsertGame(Database& db, const GameRow& game);
   static void SaveGame(Database& db, const GameRow& game);
-  static void SetGameParams(Database& db, int64_t gameId, const std::string& params, bool mismatch);
-  // "game/end": what the client reported and its input log; false when a score was already in.
-  static bool SetSubmission(Database& db, int64_t gameId, int64_t score, const std::string& params,
-                            const std::string& inputLog, int64_t now);
+  // "game/begin": the wheel the client was given and the row's new status and start, in one write.
+  static void StartGame(Database& db, const GameRow& game, const std::string& params);
+  // What "game/end" stores beside the row's own fields; the replay's are empty while it is pending.
+  struct Submission {
+    int64_t reportedScore = 0;
+    std::string reportedParams;
+    std::string inputLog;
+    std::optional<std::string> scoreParams;
+    std::optional<std::string> endReason;
+  };
+  // "game/end" in one write of the row: what the client reported and its input log, with the
+  // fields of `game` that follow from it (status, ended_at, and once replayed its score, verdict
+  // and settlement). One update rather than one per step: each changes indexed columns, so
+  // each writes every index of games again. False when a score was already in.
+  static bool Submit(Database& db, const GameRow& game, const Submission& submission);
   // The replayed result, once; false when the game was already verified (or never submitted).
   static bool SetVerified(Database& db, int64_t gameId, int64_t score, const std::string& params,
                           const std::string& reason, bool mismatch);

@@ -618,6 +618,81 @@ TEST_F(SharedMatchFlow, CopiesOfOneRequestOnThreeInstancesAtOnceRunOnce) {
   ExpectLedgerMatchesBalances();
 }
 
+// Both sides of several matches send their scores at once, each one three times over (three
+// requests, one per instance): each score is taken once, each match is settled once with one
+// winner, the ratings move once per match, and the winner is paid once.
+TEST_F(SharedMatchFlow, ScoresOfBothSidesSentAtOnceOnThreeInstancesSettleEachMatchOnce) {
+  constexpr int kPairs = 5;
+  constexpr int kCopies = 3;
+  std::vector<ApiTestClient> winners, losers;
+  std::vector<int> winnerGames, loserGames;
+  for (int i = 0; i < kPairs; ++i) {
+    winners.push_back(Client("dev-ends-w" + std::to_string(i)));
+    losers.push_back(Client("dev-ends-l" + std::to_string(i)));
+    winners.back().LoginAsGuest();
+    losers.back().LoginAsGuest();
+    winners.back().port = PortOf(i);
+    const nlohmann::json opened = Begin(winners.back(), 2);
+    losers.back().port = PortOf(i + 1);
+    const nlohmann::json joined = Begin(losers.back(), 2);
+    ASSERT_EQ(opened["info"]["mine"]["seed"], joined["info"]["mine"]["seed"]);
+    winnerGames.push_back(opened["info"]["mine"]["game_id"]);
+    loserGames.push_back(joined["info"]["mine"]["game_id"]);
+    ASSERT_EQ(GameBegin(winners.back(), winnerGames.back()).Code(), 0);
+    ASSERT_EQ(GameBegin(losers.back(), loserGames.back()).Code(), 0);
+    Played(winners.back(), winnerGames.back(), 23);
+    Played(losers.back(), loserGames.back(), 0);
+  }
+  struct End {
+    ApiTestClient client;
+    int game;
+    const bd::test::PlayedGame* played;
+  };
+  std::vector<End> ends;
+  for (int i = 0; i < kPairs; ++i) {
+    ends.push_back({winners[i], winnerGames[i], &Played(winners[i], winnerGames[i], 23)});
+    ends.push_back({losers[i], loserGames[i], &Played(losers[i], loserGames[i], 0)});
+  }
+  std::vector<int> codes(ends.size() * kCopies);
+  std::vector<std::thread> threads;
+  for (size_t e = 0; e < ends.size(); ++e) {
+    for (int copy = 0; copy < kCopies; ++copy) {
+      threads.emplace_back([&, e, copy] {
+        const GameReplayResult& r = ends[e].played->replay;
+        codes[e * kCopies + copy] =
+            CallOn(static_cast<int>(e) + copy, ends[e].client, "POST", "game/end",
+                   {{"game_id", std::to_string(ends[e].game)},
+                    {"score", std::to_string(r.score())},
+                    {"score_params", ScoreParams(r.knife_score, r.time_score, r.lives_score, r.combo_score)},
+                    {"input_log", ends[e].played->text}},
+                   -6000 - copy)
+                .Code();
+      });
+    }
+  }
+  for (auto& t : threads) t.join();
+  for (size_t e = 0; e < ends.size(); ++e) {
+    const auto first = codes.begin() + static_cast<std::ptrdiff_t>(e * kCopies);
+    EXPECT_EQ(std::count(first, first + kCopies, 0), 1) << "game " << e << ": " << testing::PrintToString(codes);
+    EXPECT_EQ(std::count(first, first + kCopies, ApiCode::kScoreAlreadySubmitted), kCopies - 1);
+  }
+  EXPECT_EQ(One("SELECT COUNT(*) FROM games WHERE settled = 1 AND verified = 1 AND status = 5"), 2 * kPairs);
+  EXPECT_EQ(One("SELECT COUNT(*) FROM games WHERE win = 1"), kPairs);
+  EXPECT_EQ(One("SELECT COUNT(*) FROM games WHERE win = -1"), kPairs);
+  EXPECT_EQ(One("SELECT COUNT(*) FROM (SELECT match_id FROM games GROUP BY match_id HAVING SUM(win) <> 0) x"), 0);
+  EXPECT_EQ(One("SELECT COUNT(*) FROM ratings WHERE games <> 1"), 0);
+  EXPECT_EQ(One("SELECT COUNT(*) FROM ratings"), 2 * kPairs);
+  for (int i = 0; i < kPairs; ++i) {
+    const RawReply info = Call(winners[i], "GET", "game/info", {{"game_id", std::to_string(winnerGames[i])}});
+    EXPECT_EQ(info.Data()["win"], 1) << info.body;
+    EXPECT_EQ(info.Data()["mine"]["score"], ScoreOf(winners[i], winnerGames[i], 23));
+    ASSERT_EQ(Claim(winners[i], winnerGames[i]).Code(), 0);
+    EXPECT_EQ(winners[i].Balance()["chips"], 1080);
+    EXPECT_EQ(losers[i].Balance()["chips"], 900);
+  }
+  ExpectLedgerMatchesBalances();
+}
+
 TEST_F(SharedMatchFlow, FortyPlayersOnThreeInstancesAreAllMatchedInPairsOnOneSeedEach) {
   constexpr int kPlayers = 40;
   std::vector<nlohmann::json> begun(kPlayers);
