@@ -225,9 +225,9 @@ bool MatchStore::HasClaimedWin(Database& db, int64_t userId, int roomId, int64_t
 }
 
 std::vector<int64_t> MatchStore::MatchesWithUnstartedGames(Database& db, int64_t createdBefore, int limit) {
-  // Served by the partial index games_unstarted.
+  // Served by the partial index games_unstarted (an unstarted game has no begun_at yet).
   auto q = db.Prepare(
-      "SELECT match_id FROM games WHERE status = 1 AND forfeit = 0 AND created_at <= ?1 "
+      "SELECT match_id FROM games WHERE status = 1 AND begun_at IS NULL AND forfeit = 0 AND created_at <= ?1 "
       "GROUP BY match_id ORDER BY MIN(created_at), match_id LIMIT ?2");
   q->Bind(1, createdBefore).Bind(2, limit);
   return IntColumn(*q);
