@@ -34,8 +34,11 @@ void MatchService::Register(ApiRouter& router) {
   router.Add("POST", "game/match/end",
              {true, [this](RequestContext& c) { WaitForRival(c); }, [this](RequestContext& c) { return MatchResult(c); }});
   router.Add("POST", "game/begin", {true, nullptr, [this](RequestContext& c) { return GameBegin(c); }});
+  // Read committed: its first statement takes the match's lock (see MatchStore), every other
+  // decision is a conditional update or under that lock or a user's (ratings).
   router.Add("POST", "game/end",
-             {true, [this](RequestContext& c) { PrepareGameEnd(c); }, [this](RequestContext& c) { return GameEnd(c); }});
+             {true, [this](RequestContext& c) { PrepareGameEnd(c); }, [this](RequestContext& c) { return GameEnd(c); },
+              false, TxIsolation::kReadCommitted});
   router.Add("GET", "game/info", {true, nullptr, [this](RequestContext& c) { return GameInfo(c); }});
   router.Add("POST", "game/claim", {true, nullptr, [this](RequestContext& c) { return Claim(c); }});
   router.Add("POST", "game/give_up", {true, nullptr, [this](RequestContext& c) { return GiveUp(c); }});
@@ -57,12 +60,16 @@ void MatchService::NotifyPairing() {
 
 GameRow MatchService::CurrentGame(RequestContext& ctx, MatchState* stateOut) {
   const int64_t gameNo = ctx.Int("game_id", 1, kMaxGameNo);
-  std::optional<GameRow> game = MatchStore::LoadGame(ctx.Db(), ctx.UserId(), gameNo);
-  if (!game) throw ApiError(ApiCode::kUnknownGame, "no such game");
-  MatchState state = Settlement::Refresh(ctx.Db(), config_, game->matchId, ctx.Now());
-  const GameRow* fresh = state.Game(game->id);
-  GameRow current = fresh ? *fresh : *game;
-  if (stateOut) *stateOut = std::move(state);
+  // The game, its match and the rival's game in one read: each read is a round trip on a
+  // database server.
+  std::optional<MatchState> state = MatchStore::LoadMatchOfGame(ctx.Db(), ctx.UserId(), gameNo);
+  if (!state) throw ApiError(ApiCode::kUnknownGame, "no such game");
+  Settlement::Settle(ctx.Db(), config_, *state, ctx.Now(), 0);
+  GameRow current;
+  for (const GameRow& g : state->games) {
+    if (g.userId == ctx.UserId() && g.gameNo == gameNo) current = g;
+  }
+  if (stateOut) *stateOut = std::move(*state);
   return current;
 }
 
@@ -101,10 +108,12 @@ MatchService::Json MatchService::MatchBegin(RequestContext& ctx) {
   }
   const bool joined = matchId != 0;
   if (!joined) {
-    matchId = MatchStore::InsertMatch(db, config->id, Crypto::RandomSeed(), now, config->houseWaitSeconds > 0);
     if (config->houseWaitSeconds == 0) {
       const HouseRival rival = HouseRival::Draw(db, config_, *config, ctx.UserId());
-      MatchStore::SetHouseRival(db, matchId, rival.name, rival.headIndex, rival.score, now);
+      matchId = MatchStore::InsertHouseMatch(db, config->id, Crypto::RandomSeed(), now, rival.name, rival.headIndex,
+                                             rival.score);
+    } else {
+      matchId = MatchStore::InsertMatch(db, config->id, Crypto::RandomSeed(), now, true);
     }
   }
 
@@ -236,6 +245,7 @@ void MatchService::PrepareGameEnd(RequestContext& ctx) {
 }
 
 MatchService::Json MatchService::GameEnd(RequestContext& ctx) {
+  MatchStore::TouchMatchOfGame(ctx.Db(), ctx.UserId(), ctx.Int("game_id", 1, kMaxGameNo));
   MatchState state;
   const GameRow game = CurrentGame(ctx, &state);
   const int64_t score = ctx.Int("score", 0, config_.maxScore);

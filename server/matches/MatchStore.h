@@ -7,15 +7,25 @@
 #include "db/Database.h"
 #include "matches/GameRow.h"
 #include "matches/MatchRow.h"
+#include "matches/MatchState.h"
 
 namespace bd::server {
 
 // SQL of matches and games. Callers hold the database lock inside a transaction.
+//
+// On a database server a match's row is the lock of its games: whoever reads the games to
+// decide what to write locks the row first (`lock`, LoadMatchOfGame), so two such jobs of one
+// match run one after the other at any isolation; a read-committed job takes it by writing it
+// (TouchMatchOfGame), so that a serializable job whose snapshot is older fails on its lock and
+// is run again instead of deciding on games as they were.
 class MatchStore {
  public:
-  static std::optional<MatchRow> LoadMatch(Database& db, int64_t matchId);
+  static std::optional<MatchRow> LoadMatch(Database& db, int64_t matchId, bool lock = false);
   static std::optional<GameRow> LoadGame(Database& db, int64_t userId, int64_t gameNo);
   static std::vector<GameRow> GamesOfMatch(Database& db, int64_t matchId);
+  // The match of the user's game `gameNo` with all its games (in id order), in one read; the
+  // match row is locked.
+  static std::optional<MatchState> LoadMatchOfGame(Database& db, int64_t userId, int64_t gameNo);
   static std::vector<GameRow> RecentGames(Database& db, int64_t userId, int limit);
 
   // The oldest match of the room still open for joining that `userId` is not already in.
@@ -24,7 +34,14 @@ class MatchStore {
   // widened with the opener's wait (`band`, `perSecond`, `maxBand` in rating points).
   static std::optional<MatchRow> FindJoinable(Database& db, int roomId, int64_t userId, int64_t openSince,
                                               int64_t rating, int band, int perSecond, int maxBand, int64_t now);
+  // Takes the lock of the match of the user's game `gameNo` by writing its row (as it is), as
+  // the first statement of a read-committed job; its later statements then read every job
+  // that held the lock before. Nothing on an SQLite file, whose one writer needs no lock.
+  static void TouchMatchOfGame(Database& db, int64_t userId, int64_t gameNo);
   static int64_t InsertMatch(Database& db, int roomId, int32_t seed, int64_t now, bool open);
+  // A match against the house from the start: closed, with its rival, in one write.
+  static int64_t InsertHouseMatch(Database& db, int roomId, int32_t seed, int64_t now, const std::string& name, int head,
+                                  int score);
   static void ClosePairing(Database& db, int64_t matchId, int64_t now);
   static void SetHouseRival(Database& db, int64_t matchId, const std::string& name, int head, int score, int64_t now);
 

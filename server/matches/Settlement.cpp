@@ -31,7 +31,7 @@ void Decide(Database& db, GameRow& g, int win, int64_t heldGameId) {
 
 MatchState Settlement::Refresh(Database& db, const ServerConfig& config, int64_t matchId, int64_t now) {
   MatchState state;
-  state.match = MatchStore::LoadMatch(db, matchId);
+  state.match = MatchStore::LoadMatch(db, matchId, true);
   if (!state.match) return state;
   state.games = MatchStore::GamesOfMatch(db, matchId);
   Settle(db, config, state, now, 0);

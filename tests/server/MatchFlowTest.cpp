@@ -1,5 +1,6 @@
 // Matching, wheels, scores, settlement, claims and the house rival.
 #include <algorithm>
+#include <latch>
 #include <thread>
 
 #include <map>
@@ -622,7 +623,7 @@ TEST_F(SharedMatchFlow, CopiesOfOneRequestOnThreeInstancesAtOnceRunOnce) {
 // requests, one per instance): each score is taken once, each match is settled once with one
 // winner, the ratings move once per match, and the winner is paid once.
 TEST_F(SharedMatchFlow, ScoresOfBothSidesSentAtOnceOnThreeInstancesSettleEachMatchOnce) {
-  constexpr int kPairs = 5;
+  constexpr int kPairs = 10;
   constexpr int kCopies = 3;
   std::vector<ApiTestClient> winners, losers;
   std::vector<int> winnerGames, loserGames;
@@ -655,10 +656,13 @@ TEST_F(SharedMatchFlow, ScoresOfBothSidesSentAtOnceOnThreeInstancesSettleEachMat
   }
   std::vector<int> codes(ends.size() * kCopies);
   std::vector<std::thread> threads;
+  // All sent together, so that the two sides of a match meet in the database.
+  std::latch ready(static_cast<std::ptrdiff_t>(codes.size()));
   for (size_t e = 0; e < ends.size(); ++e) {
     for (int copy = 0; copy < kCopies; ++copy) {
       threads.emplace_back([&, e, copy] {
         const GameReplayResult& r = ends[e].played->replay;
+        ready.arrive_and_wait();
         codes[e * kCopies + copy] =
             CallOn(static_cast<int>(e) + copy, ends[e].client, "POST", "game/end",
                    {{"game_id", std::to_string(ends[e].game)},
