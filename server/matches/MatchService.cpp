@@ -33,9 +33,11 @@ void MatchService::Register(ApiRouter& router) {
   router.Add("POST", "game/match/begin", {true, nullptr, [this](RequestContext& c) { return MatchBegin(c); }});
   router.Add("POST", "game/match/end",
              {true, [this](RequestContext& c) { WaitForRival(c); }, [this](RequestContext& c) { return MatchResult(c); }});
-  router.Add("POST", "game/begin", {true, nullptr, [this](RequestContext& c) { return GameBegin(c); }});
-  // Read committed: its first statement takes the match's lock (see MatchStore), every other
-  // decision is a conditional update or under that lock or a user's (ratings).
+  // game/begin and game/end run read committed: before they read any game they take the match's
+  // lock (see MatchStore), and every decision after it is under that lock, a user's (ratings) or
+  // a conditional update.
+  router.Add("POST", "game/begin",
+             {true, nullptr, [this](RequestContext& c) { return GameBegin(c); }, false, TxIsolation::kReadCommitted});
   router.Add("POST", "game/end",
              {true, [this](RequestContext& c) { PrepareGameEnd(c); }, [this](RequestContext& c) { return GameEnd(c); },
               false, TxIsolation::kReadCommitted});
@@ -179,6 +181,7 @@ MatchService::Json MatchService::MatchResult(RequestContext& ctx) {
 }
 
 MatchService::Json MatchService::GameBegin(RequestContext& ctx) {
+  MatchStore::TouchMatchOfGame(ctx.Db(), ctx.UserId(), ctx.Int("game_id", 1, kMaxGameNo));
   MatchState state;
   GameRow game = CurrentGame(ctx, &state);
   const Json params = Json::parse(ctx.Text("game_params", 1024), nullptr, false);

@@ -619,6 +619,40 @@ TEST_F(SharedMatchFlow, CopiesOfOneRequestOnThreeInstancesAtOnceRunOnce) {
   ExpectLedgerMatchesBalances();
 }
 
+// Copies of game/begin (each its own request) sent at once through three instances: one begins
+// the game, every other is told it has begun; a second begin would let a player start again.
+TEST_F(SharedMatchFlow, BeginsOfOneGameSentAtOnceOnThreeInstancesBeginItOnce) {
+  constexpr int kGames = 6;
+  constexpr int kCopies = 6;
+  std::vector<ApiTestClient> players;
+  std::vector<int> games;
+  for (int i = 0; i < kGames; ++i) {
+    players.push_back(Client("dev-begins-" + std::to_string(i)));
+    players.back().LoginAsGuest();
+    games.push_back(Begin(players.back(), 2)["info"]["mine"]["game_id"]);
+  }
+  std::vector<int> codes(kGames * kCopies);
+  std::latch ready(static_cast<std::ptrdiff_t>(codes.size()));
+  std::vector<std::thread> threads;
+  for (int g = 0; g < kGames; ++g) {
+    for (int copy = 0; copy < kCopies; ++copy) {
+      threads.emplace_back([&, g, copy] {
+        const Params p = {{"game_id", std::to_string(games[g])},
+                          {"game_params", bd::test::WheelParams(SeedOf(players[g], games[g]))}};
+        ready.arrive_and_wait();
+        codes[g * kCopies + copy] = CallOn(copy, players[g], "POST", "game/begin", p, -7000 - copy).Code();
+      });
+    }
+  }
+  for (auto& t : threads) t.join();
+  for (int g = 0; g < kGames; ++g) {
+    const auto first = codes.begin() + g * kCopies;
+    EXPECT_EQ(std::count(first, first + kCopies, 0), 1) << "game " << g << ": " << testing::PrintToString(codes);
+    EXPECT_EQ(std::count(first, first + kCopies, ApiCode::kGameAlreadyBegun), kCopies - 1);
+  }
+  EXPECT_EQ(One("SELECT COUNT(*) FROM games WHERE status = 2 AND begun_at IS NOT NULL"), kGames);
+}
+
 // Both sides of several matches send their scores at once, each one three times over (three
 // requests, one per instance): each score is taken once, each match is settled once with one
 // winner, the ratings move once per match, and the winner is paid once.
