@@ -7,6 +7,11 @@
 
 namespace bd::server {
 
+// How a request job's transaction is isolated on a database server. Serializable unless the
+// operation's statements were shown safe with row locks and conditional updates: read
+// committed then, so that its writes are no longer part of every other job's serializable order.
+enum class TxIsolation { kSerializable, kReadCommitted };
+
 // One connection to a database server shared by several server instances (PostgreSQL). The
 // embedded SQLite file is Database's own; this is what Database drives for the other kind.
 class Connection {
@@ -21,9 +26,9 @@ class Connection {
   // time, as the single writer of the SQLite file does; conflicts throw Kind::kConflict.
   virtual void Begin() = 0;
   virtual void Commit() = 0;
-  // Begin followed by SAVEPOINT `job`, and RELEASE `job` followed by Commit, each in one round
-  // trip: a request is a few statements, so the two it saves count.
-  virtual void BeginJob() = 0;
+  // Begin (at `isolation`) followed by SAVEPOINT `job`, and RELEASE `job` followed by Commit,
+  // each in one round trip: a request is a few statements, so the two it saves count.
+  virtual void BeginJob(TxIsolation isolation) = 0;
   virtual void CommitJob() = 0;
   virtual void Rollback() = 0;
   // Rows the last statement changed.

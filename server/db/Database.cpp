@@ -349,8 +349,8 @@ void Database::Commit() {
   if (Connection* remote = Current().remote.get()) return remote->Commit();
   Prepare("COMMIT")->Run();
 }
-void Database::BeginJob() {
-  if (Connection* remote = Current().remote.get()) return remote->BeginJob();
+void Database::BeginJob(TxIsolation isolation) {
+  if (Connection* remote = Current().remote.get()) return remote->BeginJob(isolation);
   Begin();
   Prepare("SAVEPOINT job")->Run();
 }

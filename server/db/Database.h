@@ -122,7 +122,8 @@ class Database {
   void Commit();
   void Rollback();
   // Begin and a savepoint named "job"; its release and Commit (one round trip each on a server).
-  void BeginJob();
+  // `isolation` counts on a database server only: the SQLite file has one writer.
+  void BeginJob(TxIsolation isolation = TxIsolation::kSerializable);
   void CommitJob();
   int Changes() const;
   // Between transactions, under Lock(): starts the write-ahead log over once it is long (`idle`:

@@ -53,11 +53,12 @@ void DbExecutor::Stop() {
   running_ = false;
 }
 
-std::string DbExecutor::Run(const Job& job, std::string_view label) {
+std::string DbExecutor::Run(const Job& job, std::string_view label, TxIsolation isolation) {
   static thread_local std::binary_semaphore done{0};
   Pending pending;
   pending.job = &job;
   pending.label = label;
+  pending.isolation = isolation;
   pending.done = &done;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -211,7 +212,7 @@ void DbExecutor::RunAlone(Pending& p, Lane& lane) {
   for (int attempt = 1;; ++attempt) {
     try {
       const LaneGate::Pass pass(gate_, attempt > kAloneAfter);
-      db_.BeginJob();
+      db_.BeginJob(p.isolation);
       std::string result = (*p.job)(tx);
       db_.CommitJob();
       p.result = std::move(result);

@@ -51,8 +51,9 @@ class DbExecutor {
   // Finishes what is queued, then ends the thread.
   void Stop();
   // The job's result once its batch is committed; rethrows what the job threw (its writes undone).
-  // `label` names the kind of job in the conflict counts.
-  std::string Run(const Job& job, std::string_view label = {});
+  // `label` names the kind of job in the conflict counts; `isolation` is its transaction's on a
+  // database server.
+  std::string Run(const Job& job, std::string_view label = {}, TxIsolation isolation = TxIsolation::kSerializable);
   // Conflicts met (each one a job run again or answered busy), per label; unlabelled jobs
   // count under "".
   std::map<std::string, uint64_t, std::less<>> Conflicts() const;
@@ -61,6 +62,7 @@ class DbExecutor {
   struct Pending {
     const Job* job = nullptr;
     std::string_view label;
+    TxIsolation isolation = TxIsolation::kSerializable;
     std::string result;
     std::exception_ptr error;
     // The waiting thread's own; it outlives the wait, unlike this record.

@@ -243,7 +243,17 @@ CREATE INDEX operator_login_failures_by_peer ON operator_login_failures(peer, at
 CREATE INDEX operator_login_failures_by_time ON operator_login_failures(at);
 )SQL";
 
-const char* kSteps[] = {kStep1, kStep2, kStep3, kStep4, kStep5, kStep6, kStep7};
+// Step 8: rows whose updates touch no indexed column can be rewritten in place on a database
+// server (no new index entries, which serializable transactions on other rows would meet).
+// Unstarted games are found by their missing start rather than by status, so that a claim or a
+// settlement (status only) stays in place; no query reads ratings by rating.
+const char* kStep8 = R"SQL(
+DROP INDEX games_unstarted;
+CREATE INDEX games_unstarted ON games(created_at) WHERE begun_at IS NULL AND forfeit = 0;
+DROP INDEX ratings_by_rating;
+)SQL";
+
+const char* kSteps[] = {kStep1, kStep2, kStep3, kStep4, kStep5, kStep6, kStep7, kStep8};
 static_assert(std::size(kSteps) == Schema::kVersion, "one SQLite step per schema version");
 
 // A database server starts at the schema the SQLite steps above reach (version 6) in one step:
@@ -442,7 +452,17 @@ CREATE TABLE operator_login_failures (
 CREATE INDEX operator_login_failures_by_peer ON operator_login_failures(peer, at);
 CREATE INDEX operator_login_failures_by_time ON operator_login_failures(at);
 )SQL";
-const char* const kServerSteps[] = {kServerStep7};
+// The same as SQLite's step 8; and pages of the rows updated most keep room for new versions of
+// their rows, which is what lets an update stay on its page.
+const char* kServerStep8 = R"SQL(
+DROP INDEX games_unstarted;
+CREATE INDEX games_unstarted ON games(created_at) WHERE begun_at IS NULL AND forfeit = 0;
+DROP INDEX ratings_by_rating;
+ALTER TABLE games SET (fillfactor = 70);
+ALTER TABLE users SET (fillfactor = 70);
+ALTER TABLE ratings SET (fillfactor = 70);
+)SQL";
+const char* const kServerSteps[] = {kServerStep7, kServerStep8};
 static_assert(std::size(kServerSteps) == Schema::kVersion - kServerBaseVersion, "one server step per later SQLite step");
 
 // The step reached, on a database server: one row in schema_version (none before the first step).

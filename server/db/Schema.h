@@ -8,7 +8,7 @@ namespace bd::server {
 // step equal to the first six) keeps it in its schema_version table.
 class Schema {
  public:
-  static constexpr int kVersion = 7;
+  static constexpr int kVersion = 8;
   // Throws DatabaseError; refuses a file written by a newer server. `target` below kVersion
   // makes the file of an older server (for upgrade tests).
   static void Migrate(Database& db, int target = kVersion);

@@ -132,7 +132,7 @@ std::string ApiRouter::Answer(const httplib::Request& req, const std::string& me
         if (++storedReplies_ % 1024 == 0) PruneReplies(now);
       }
       return body;
-    }, path);
+    }, path, endpoint.isolation);
   } catch (const ApiError& e) {
     return EnvelopeText(e.Code(), e.what(), nullptr, now);
   } catch (const DatabaseError& e) {

@@ -35,6 +35,9 @@ class ApiRouter {
     std::function<Json(RequestContext&)> execute;
     // The reply carries a secret (a login token, a card client secret): never stored.
     bool secretReply = false;
+    // On a database server; read committed only for operations whose every statement locks
+    // what it reads or is a single conditional statement.
+    TxIsolation isolation = TxIsolation::kSerializable;
   };
 
   ApiRouter(Database& db, DbExecutor& executor, const ServerConfig& config, std::function<int64_t()> clock);

@@ -33,9 +33,14 @@ void MatchService::Register(ApiRouter& router) {
   router.Add("POST", "game/match/begin", {true, nullptr, [this](RequestContext& c) { return MatchBegin(c); }});
   router.Add("POST", "game/match/end",
              {true, [this](RequestContext& c) { WaitForRival(c); }, [this](RequestContext& c) { return MatchResult(c); }});
-  router.Add("POST", "game/begin", {true, nullptr, [this](RequestContext& c) { return GameBegin(c); }});
+  // game/begin and game/end run read committed: before they read any game they take the match's
+  // lock (see MatchStore), and every decision after it is under that lock, a user's (ratings) or
+  // a conditional update.
+  router.Add("POST", "game/begin",
+             {true, nullptr, [this](RequestContext& c) { return GameBegin(c); }, false, TxIsolation::kReadCommitted});
   router.Add("POST", "game/end",
-             {true, [this](RequestContext& c) { PrepareGameEnd(c); }, [this](RequestContext& c) { return GameEnd(c); }});
+             {true, [this](RequestContext& c) { PrepareGameEnd(c); }, [this](RequestContext& c) { return GameEnd(c); },
+              false, TxIsolation::kReadCommitted});
   router.Add("GET", "game/info", {true, nullptr, [this](RequestContext& c) { return GameInfo(c); }});
   router.Add("POST", "game/claim", {true, nullptr, [this](RequestContext& c) { return Claim(c); }});
   router.Add("POST", "game/give_up", {true, nullptr, [this](RequestContext& c) { return GiveUp(c); }});
@@ -57,12 +62,16 @@ void MatchService::NotifyPairing() {
 
 GameRow MatchService::CurrentGame(RequestContext& ctx, MatchState* stateOut) {
   const int64_t gameNo = ctx.Int("game_id", 1, kMaxGameNo);
-  std::optional<GameRow> game = MatchStore::LoadGame(ctx.Db(), ctx.UserId(), gameNo);
-  if (!game) throw ApiError(ApiCode::kUnknownGame, "no such game");
-  MatchState state = Settlement::Refresh(ctx.Db(), config_, game->matchId, ctx.Now());
-  const GameRow* fresh = state.Game(game->id);
-  GameRow current = fresh ? *fresh : *game;
-  if (stateOut) *stateOut = std::move(state);
+  // The game, its match and the rival's game in one read: each read is a round trip on a
+  // database server.
+  std::optional<MatchState> state = MatchStore::LoadMatchOfGame(ctx.Db(), ctx.UserId(), gameNo);
+  if (!state) throw ApiError(ApiCode::kUnknownGame, "no such game");
+  Settlement::Settle(ctx.Db(), config_, *state, ctx.Now(), 0);
+  GameRow current;
+  for (const GameRow& g : state->games) {
+    if (g.userId == ctx.UserId() && g.gameNo == gameNo) current = g;
+  }
+  if (stateOut) *stateOut = std::move(*state);
   return current;
 }
 
@@ -101,10 +110,12 @@ MatchService::Json MatchService::MatchBegin(RequestContext& ctx) {
   }
   const bool joined = matchId != 0;
   if (!joined) {
-    matchId = MatchStore::InsertMatch(db, config->id, Crypto::RandomSeed(), now, config->houseWaitSeconds > 0);
     if (config->houseWaitSeconds == 0) {
       const HouseRival rival = HouseRival::Draw(db, config_, *config, ctx.UserId());
-      MatchStore::SetHouseRival(db, matchId, rival.name, rival.headIndex, rival.score, now);
+      matchId = MatchStore::InsertHouseMatch(db, config->id, Crypto::RandomSeed(), now, rival.name, rival.headIndex,
+                                             rival.score);
+    } else {
+      matchId = MatchStore::InsertMatch(db, config->id, Crypto::RandomSeed(), now, true);
     }
   }
 
@@ -170,6 +181,7 @@ MatchService::Json MatchService::MatchResult(RequestContext& ctx) {
 }
 
 MatchService::Json MatchService::GameBegin(RequestContext& ctx) {
+  MatchStore::TouchMatchOfGame(ctx.Db(), ctx.UserId(), ctx.Int("game_id", 1, kMaxGameNo));
   MatchState state;
   GameRow game = CurrentGame(ctx, &state);
   const Json params = Json::parse(ctx.Text("game_params", 1024), nullptr, false);
@@ -193,10 +205,9 @@ MatchService::Json MatchService::GameBegin(RequestContext& ctx) {
                     std::to_string(expectedHard) + "/" + std::to_string(expectedKnife));
     throw ApiError(ApiCode::kWheelMismatch, "the wheel does not match the match seed");
   }
-  MatchStore::SetGameParams(ctx.Db(), game.id, params.dump(), false);
   game.status = GameRow::kStarted;
   game.begunAt = ctx.Now();
-  MatchStore::SaveGame(ctx.Db(), game);
+  MatchStore::StartGame(ctx.Db(), game, params.dump());
   for (GameRow& g : state.games) {
     if (g.id == game.id) g = game;
   }
@@ -237,7 +248,9 @@ void MatchService::PrepareGameEnd(RequestContext& ctx) {
 }
 
 MatchService::Json MatchService::GameEnd(RequestContext& ctx) {
-  GameRow game = CurrentGame(ctx);
+  MatchStore::TouchMatchOfGame(ctx.Db(), ctx.UserId(), ctx.Int("game_id", 1, kMaxGameNo));
+  MatchState state;
+  const GameRow game = CurrentGame(ctx, &state);
   const int64_t score = ctx.Int("score", 0, config_.maxScore);
   const Json parts = Json::parse(ctx.Text("score_params", 1024), nullptr, false);
   static const char* keys[] = {"knifeScore", "timeScore", "liveScore", "comboScore"};
@@ -267,23 +280,44 @@ MatchService::Json MatchService::GameEnd(RequestContext& ctx) {
   if (!decoded.log->holds.empty()) throw ApiError(ApiCode::kImpossibleLog, "a match game's clock is never held");
 
   std::optional<GameReplayResult> replay;
-  const std::optional<MatchRow> match = MatchStore::LoadMatch(ctx.Db(), game.matchId);
+  const std::optional<MatchRow>& match = state.match;
   if (scratch.contains("replay") && match && scratch.value("replay_seed", 0) == match->seed) {
     replay = GameReplayResult::FromJson(scratch["replay"]);
     if (!replay->ok) throw ApiError(ApiCode::kImpossibleLog, "no game plays this log: " + replay->error);
   }
-  if (!MatchStore::SetSubmission(ctx.Db(), game.id, score, parts.dump(), log, ctx.Now())) {
+  MatchStore::Submission submission;
+  submission.reportedScore = score;
+  submission.reportedParams = parts.dump();
+  submission.inputLog = log;
+  GameRow submitted = game;
+  submitted.reportedScore = score;
+  submitted.endedAt = ctx.Now();
+  submitted.status = GameRow::kWaitingRival;
+  if (replay) {
+    const ReplayVerdict::Judgement verdict = ReplayVerdict::Judge(game.id, score, submission.reportedParams, *replay);
+    submitted.score = verdict.score;
+    submitted.verified = true;
+    submitted.scoreMismatch = verdict.mismatch;
+    submission.scoreParams = verdict.params;
+    submission.endReason = verdict.reason;
+  }
+  for (GameRow& g : state.games) {
+    if (g.id == submitted.id) g = submitted;
+  }
+  // The match is settled as if the row were written, and the row is then written once with
+  // all of it; should the write find a score already in, the whole job is undone.
+  if (replay) Settlement::Settle(ctx.Db(), config_, state, ctx.Now(), submitted.id);
+  if (const GameRow* settled = state.Game(submitted.id)) submitted = *settled;
+  if (!MatchStore::Submit(ctx.Db(), submitted, submission)) {
     throw ApiError(ApiCode::kScoreAlreadySubmitted, "the score of this game is already in");
   }
-  if (replay) {
-    ReplayVerdict::Apply(ctx.Db(), config_, game.id, game.matchId, score, parts.dump(), *replay, ctx.Now());
-  } else {
+  if (!replay) {
     // The replay did not finish (a worker crashed or ran out of time): the game waits,
     // unverified and unpaid, for the verifier's next try.
     ServerLog::Warn("game " + std::to_string(game.id) + " left unverified: " + scratch.value("replay_failure", std::string("no replay")));
     verifier_.Notify();
   }
-  return View(ctx, game);
+  return View(ctx, state, submitted);
 }
 
 MatchService::Json MatchService::GameInfo(RequestContext& ctx) {

@@ -8,6 +8,18 @@ const char* kGameColumns =
     "id, match_id, user_id, game_no, room_id, status, score, wheel_mismatch, win, forfeit, fee_units, "
     "created_at, begun_at, ended_at, settled, reported_score, verified, score_mismatch";
 
+// kGameColumns, each led by `alias.`.
+std::string GameColumnsOf(const std::string& alias) {
+  std::string out = alias + ".";
+  for (const char* c = kGameColumns; *c != '\0'; ++c) {
+    out += *c;
+    if (*c == ' ') out += alias + ".";
+  }
+  return out;
+}
+
+constexpr int kGameColumnCount = 18;
+
 GameRow ReadGame(Statement& s) {
   GameRow g;
   g.id = s.Int(0);
@@ -38,26 +50,30 @@ std::vector<int64_t> IntColumn(Statement& q) {
   return out;
 }
 
-MatchRow ReadMatch(Statement& s) {
+// The match's columns from `first` on.
+MatchRow ReadMatch(Statement& s, int first = 0) {
   MatchRow m;
-  m.id = s.Int(0);
-  m.roomId = static_cast<int>(s.Int(1));
-  m.seed = static_cast<int32_t>(s.Int(2));
-  m.createdAt = s.Int(3);
-  m.open = s.Int(4) != 0;
-  if (!s.IsNull(5)) m.houseName = s.Text(5);
-  m.houseHead = static_cast<int>(s.Int(6));
-  m.houseScore = static_cast<int>(s.Int(7));
-  m.pairedAt = s.OptionalInt(8);
+  m.id = s.Int(first);
+  m.roomId = static_cast<int>(s.Int(first + 1));
+  m.seed = static_cast<int32_t>(s.Int(first + 2));
+  m.createdAt = s.Int(first + 3);
+  m.open = s.Int(first + 4) != 0;
+  if (!s.IsNull(first + 5)) m.houseName = s.Text(first + 5);
+  m.houseHead = static_cast<int>(s.Int(first + 6));
+  m.houseScore = static_cast<int>(s.Int(first + 7));
+  m.pairedAt = s.OptionalInt(first + 8);
   return m;
 }
 
 }  // namespace
 
-std::optional<MatchRow> MatchStore::LoadMatch(Database& db, int64_t matchId) {
-  auto q = db.Prepare(
+std::optional<MatchRow> MatchStore::LoadMatch(Database& db, int64_t matchId, bool lock) {
+  static const std::string sql =
       "SELECT id, room_id, seed, created_at, open, house_name, COALESCE(house_head, 0), COALESCE(house_score, 0), "
-      "paired_at FROM matches WHERE id = ?1");
+      "paired_at FROM matches WHERE id = ?1";
+  // The SQLite file has one writer: nothing to lock there.
+  static const std::string locking = sql + " FOR UPDATE";
+  auto q = db.Prepare(lock && db.Shared() ? locking.c_str() : sql.c_str());
   q->Bind(1, matchId);
   if (!q->Step()) return std::nullopt;
   return ReadMatch(*q);
@@ -69,6 +85,26 @@ std::optional<GameRow> MatchStore::LoadGame(Database& db, int64_t userId, int64_
   q->Bind(1, userId).Bind(2, gameNo);
   if (!q->Step()) return std::nullopt;
   return ReadGame(*q);
+}
+
+std::optional<MatchState> MatchStore::LoadMatchOfGame(Database& db, int64_t userId, int64_t gameNo) {
+  static const std::string sql =
+      "SELECT " + GameColumnsOf("g") +
+      ", m.id, m.room_id, m.seed, m.created_at, m.open, m.house_name, COALESCE(m.house_head, 0), "
+      "COALESCE(m.house_score, 0), m.paired_at FROM games mine JOIN matches m ON m.id = mine.match_id "
+      "JOIN games g ON g.match_id = mine.match_id WHERE mine.user_id = ?1 AND mine.game_no = ?2 ORDER BY g.id";
+  static const std::string locking = sql + " FOR UPDATE OF m";
+  auto q = db.Prepare(db.Shared() ? locking.c_str() : sql.c_str());
+  q->Bind(1, userId).Bind(2, gameNo);
+  std::optional<MatchState> state;
+  while (q->Step()) {
+    if (!state) {
+      state.emplace();
+      state->match = ReadMatch(*q, kGameColumnCount);
+    }
+    state->games.push_back(ReadGame(*q));
+  }
+  return state;
 }
 
 std::vector<GameRow> MatchStore::GamesOfMatch(Database& db, int64_t matchId) {
@@ -108,9 +144,26 @@ std::optional<MatchRow> MatchStore::FindJoinable(Database& db, int roomId, int64
   return ReadMatch(*q);
 }
 
+void MatchStore::TouchMatchOfGame(Database& db, int64_t userId, int64_t gameNo) {
+  if (!db.Shared()) return;
+  auto q = db.Prepare(
+      "UPDATE matches SET paired_at = paired_at WHERE id = (SELECT match_id FROM games WHERE user_id = ?1 AND "
+      "game_no = ?2)");
+  q->Bind(1, userId).Bind(2, gameNo).Run();
+}
+
 int64_t MatchStore::InsertMatch(Database& db, int roomId, int32_t seed, int64_t now, bool open) {
   auto q = db.Prepare("INSERT INTO matches(room_id, seed, created_at, open) VALUES(?1, ?2, ?3, ?4) RETURNING id");
   q->Bind(1, roomId).Bind(2, static_cast<int64_t>(seed)).Bind(3, now).Bind(4, open ? 1 : 0);
+  return q->RunReturningId();
+}
+
+int64_t MatchStore::InsertHouseMatch(Database& db, int roomId, int32_t seed, int64_t now, const std::string& name,
+                                     int head, int score) {
+  auto q = db.Prepare(
+      "INSERT INTO matches(room_id, seed, created_at, open, paired_at, house_name, house_head, house_score) "
+      "VALUES(?1, ?2, ?3, 0, ?3, ?4, ?5, ?6) RETURNING id");
+  q->Bind(1, roomId).Bind(2, static_cast<int64_t>(seed)).Bind(3, now).Bind(4, name).Bind(5, head).Bind(6, score);
   return q->RunReturningId();
 }
 
@@ -158,17 +211,25 @@ void MatchStore::SaveGame(Database& db, const GameRow& g) {
   q->Bind(7, g.settled ? 1 : 0).Run();
 }
 
-void MatchStore::SetGameParams(Database& db, int64_t gameId, const std::string& params, bool mismatch) {
-  auto q = db.Prepare("UPDATE games SET game_params = ?2, wheel_mismatch = MAX(wheel_mismatch, ?3) WHERE id = ?1");
-  q->Bind(1, gameId).Bind(2, params).Bind(3, mismatch ? 1 : 0).Run();
+void MatchStore::StartGame(Database& db, const GameRow& g, const std::string& params) {
+  auto q = db.Prepare("UPDATE games SET game_params = ?2, status = ?3, begun_at = ?4 WHERE id = ?1");
+  q->Bind(1, g.id).Bind(2, params).Bind(3, g.status);
+  if (g.begunAt) q->Bind(4, *g.begunAt); else q->BindNull(4);
+  q->Run();
 }
 
-bool MatchStore::SetSubmission(Database& db, int64_t gameId, int64_t score, const std::string& params,
-                               const std::string& inputLog, int64_t now) {
+bool MatchStore::Submit(Database& db, const GameRow& g, const Submission& s) {
   auto q = db.Prepare(
-      "UPDATE games SET reported_score = ?2, reported_params = ?3, input_log = ?4, ended_at = ?5, status = 4 "
-      "WHERE id = ?1 AND reported_score IS NULL");
-  q->Bind(1, gameId).Bind(2, score).Bind(3, params).Bind(4, inputLog).Bind(5, now).Run();
+      "UPDATE games SET reported_score = ?2, reported_params = ?3, input_log = ?4, ended_at = ?5, status = ?6, "
+      "score = ?7, score_params = ?8, end_reason = ?9, score_mismatch = ?10, verified = ?11, win = ?12, settled = ?13 "
+      "WHERE id = ?1 AND reported_score IS NULL AND verified = 0");
+  q->Bind(1, g.id).Bind(2, s.reportedScore).Bind(3, s.reportedParams).Bind(4, s.inputLog);
+  if (g.endedAt) q->Bind(5, *g.endedAt); else q->BindNull(5);
+  q->Bind(6, g.status);
+  if (g.score) q->Bind(7, *g.score); else q->BindNull(7);
+  if (s.scoreParams) q->Bind(8, *s.scoreParams); else q->BindNull(8);
+  if (s.endReason) q->Bind(9, *s.endReason); else q->BindNull(9);
+  q->Bind(10, g.scoreMismatch ? 1 : 0).Bind(11, g.verified ? 1 : 0).Bind(12, g.win).Bind(13, g.settled ? 1 : 0).Run();
   return db.Changes() == 1;
 }
 
@@ -217,9 +278,9 @@ bool MatchStore::HasClaimedWin(Database& db, int64_t userId, int roomId, int64_t
 }
 
 std::vector<int64_t> MatchStore::MatchesWithUnstartedGames(Database& db, int64_t createdBefore, int limit) {
-  // Served by the partial index games_unstarted.
+  // Served by the partial index games_unstarted (an unstarted game has no begun_at yet).
   auto q = db.Prepare(
-      "SELECT match_id FROM games WHERE status = 1 AND forfeit = 0 AND created_at <= ?1 "
+      "SELECT match_id FROM games WHERE status = 1 AND begun_at IS NULL AND forfeit = 0 AND created_at <= ?1 "
       "GROUP BY match_id ORDER BY MIN(created_at), match_id LIMIT ?2");
   q->Bind(1, createdBefore).Bind(2, limit);
   return IntColumn(*q);

@@ -7,15 +7,25 @@
 #include "db/Database.h"
 #include "matches/GameRow.h"
 #include "matches/MatchRow.h"
+#include "matches/MatchState.h"
 
 namespace bd::server {
 
 // SQL of matches and games. Callers hold the database lock inside a transaction.
+//
+// On a database server a match's row is the lock of its games: whoever reads the games to
+// decide what to write locks the row first (`lock`, LoadMatchOfGame), so two such jobs of one
+// match run one after the other at any isolation; a read-committed job takes it by writing it
+// (TouchMatchOfGame), so that a serializable job whose snapshot is older fails on its lock and
+// is run again instead of deciding on games as they were.
 class MatchStore {
  public:
-  static std::optional<MatchRow> LoadMatch(Database& db, int64_t matchId);
+  static std::optional<MatchRow> LoadMatch(Database& db, int64_t matchId, bool lock = false);
   static std::optional<GameRow> LoadGame(Database& db, int64_t userId, int64_t gameNo);
   static std::vector<GameRow> GamesOfMatch(Database& db, int64_t matchId);
+  // The match of the user's game `gameNo` with all its games (in id order), in one read; the
+  // match row is locked.
+  static std::optional<MatchState> LoadMatchOfGame(Database& db, int64_t userId, int64_t gameNo);
   static std::vector<GameRow> RecentGames(Database& db, int64_t userId, int limit);
 
   // The oldest match of the room still open for joining that `userId` is not already in.
@@ -24,17 +34,35 @@ class MatchStore {
   // widened with the opener's wait (`band`, `perSecond`, `maxBand` in rating points).
   static std::optional<MatchRow> FindJoinable(Database& db, int roomId, int64_t userId, int64_t openSince,
                                               int64_t rating, int band, int perSecond, int maxBand, int64_t now);
+  // Takes the lock of the match of the user's game `gameNo` by writing its row (as it is), as
+  // the first statement of a read-committed job; its later statements then read every job
+  // that held the lock before. Nothing on an SQLite file, whose one writer needs no lock.
+  static void TouchMatchOfGame(Database& db, int64_t userId, int64_t gameNo);
   static int64_t InsertMatch(Database& db, int roomId, int32_t seed, int64_t now, bool open);
+  // A match against the house from the start: closed, with its rival, in one write.
+  static int64_t InsertHouseMatch(Database& db, int roomId, int32_t seed, int64_t now, const std::string& name, int head,
+                                  int score);
   static void ClosePairing(Database& db, int64_t matchId, int64_t now);
   static void SetHouseRival(Database& db, int64_t matchId, const std::string& name, int head, int score, int64_t now);
 
   static int NextGameNo(Database& db, int64_t userId, bool tutorial);
   static int64_t InsertGame(Database& db, const GameRow& game);
   static void SaveGame(Database& db, const GameRow& game);
-  static void SetGameParams(Database& db, int64_t gameId, const std::string& params, bool mismatch);
-  // "game/end": what the client reported and its input log; false when a score was already in.
-  static bool SetSubmission(Database& db, int64_t gameId, int64_t score, const std::string& params,
-                            const std::string& inputLog, int64_t now);
+  // "game/begin": the wheel the client was given and the row's new status and start, in one write.
+  static void StartGame(Database& db, const GameRow& game, const std::string& params);
+  // What "game/end" stores beside the row's own fields; the replay's are empty while it is pending.
+  struct Submission {
+    int64_t reportedScore = 0;
+    std::string reportedParams;
+    std::string inputLog;
+    std::optional<std::string> scoreParams;
+    std::optional<std::string> endReason;
+  };
+  // "game/end" in one write of the row: what the client reported and its input log, with the
+  // fields of `game` that follow from it (status, ended_at, and once replayed its score, verdict
+  // and settlement). One update rather than one per step: each changes indexed columns, so
+  // each writes every index of games again. False when a score was already in.
+  static bool Submit(Database& db, const GameRow& game, const Submission& submission);
   // The replayed result, once; false when the game was already verified (or never submitted).
   static bool SetVerified(Database& db, int64_t gameId, int64_t score, const std::string& params,
                           const std::string& reason, bool mismatch);

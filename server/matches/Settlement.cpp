@@ -20,22 +20,29 @@ bool Beats(const GameRow& a, const GameRow& b) {
   return a.id < b.id;
 }
 
-void Decide(Database& db, GameRow& g, int win) {
+void Decide(Database& db, GameRow& g, int win, int64_t heldGameId) {
   g.win = win;
   g.settled = true;
   if (!g.forfeit && g.status == GameRow::kWaitingRival) g.status = GameRow::kSettled;
-  MatchStore::SaveGame(db, g);
+  if (g.id != heldGameId) MatchStore::SaveGame(db, g);
 }
 
 }  // namespace
 
 MatchState Settlement::Refresh(Database& db, const ServerConfig& config, int64_t matchId, int64_t now) {
   MatchState state;
-  state.match = MatchStore::LoadMatch(db, matchId);
+  state.match = MatchStore::LoadMatch(db, matchId, true);
   if (!state.match) return state;
-  std::optional<MatchRow>& match = state.match;
-  const RoomConfig* room = config.FindRoom(match->roomId);
   state.games = MatchStore::GamesOfMatch(db, matchId);
+  Settle(db, config, state, now, 0);
+  return state;
+}
+
+void Settlement::Settle(Database& db, const ServerConfig& config, MatchState& state, int64_t now, int64_t heldGameId) {
+  if (!state.match) return;
+  std::optional<MatchRow>& match = state.match;
+  const int64_t matchId = match->id;
+  const RoomConfig* room = config.FindRoom(match->roomId);
   std::vector<GameRow>& games = state.games;
   FeeRefund::Apply(db, config, state, now);
 
@@ -54,11 +61,11 @@ MatchState Settlement::Refresh(Database& db, const ServerConfig& config, int64_t
       g.forfeit = true;
       g.status = GameRow::kClaimed;
       g.endedAt = now;
-      MatchStore::SaveGame(db, g);
+      if (g.id != heldGameId) MatchStore::SaveGame(db, g);
     }
   }
 
-  if (match->open) return state;
+  if (match->open) return;
   // Only verified results get here (a score is stored once its replay ran); the tutorial is
   // practice for the rating as for the purse.
   const bool rated = match->roomId != config.tutorialRoomId;
@@ -67,26 +74,25 @@ MatchState Settlement::Refresh(Database& db, const ServerConfig& config, int64_t
       if (!g.HasResult() || g.settled) continue;
       // Ties against the house go to the player.
       const int win = !g.forfeit && *g.score >= match->houseScore ? 1 : 0;
-      Decide(db, g, win);
+      Decide(db, g, win, heldGameId);
       if (rated) RatingStore::RecordDuel(db, g.userId, std::nullopt, win == 1 ? 1.0 : 0.0, now);
     }
-    return state;
+    return;
   }
-  if (games.size() != 2) return state;
+  if (games.size() != 2) return;
   GameRow& a = games[0];
   GameRow& b = games[1];
-  if (!a.HasResult() || !b.HasResult() || (a.settled && b.settled)) return state;
+  if (!a.HasResult() || !b.HasResult() || (a.settled && b.settled)) return;
   if (a.forfeit && b.forfeit) {
     // Nobody played: nothing to rate.
-    Decide(db, a, 0);
-    Decide(db, b, 0);
+    Decide(db, a, 0, heldGameId);
+    Decide(db, b, 0, heldGameId);
   } else {
     const bool aWins = Beats(a, b);
-    Decide(db, a, aWins ? 1 : -1);
-    Decide(db, b, aWins ? -1 : 1);
+    Decide(db, a, aWins ? 1 : -1, heldGameId);
+    Decide(db, b, aWins ? -1 : 1, heldGameId);
     if (rated) RatingStore::RecordDuel(db, a.userId, b.userId, aWins ? 1.0 : 0.0, now);
   }
-  return state;
 }
 
 }  // namespace bd::server

@@ -19,6 +19,10 @@ class Settlement {
  public:
   // Returns the match as it stands afterwards.
   static MatchState Refresh(Database& db, const ServerConfig& config, int64_t matchId, int64_t now);
+  // The same for a match already read, whose game `heldGameId` carries changes not yet stored:
+  // it is judged as it is in `state`, and what is decided for it is left in `state` for the
+  // caller to write, so that the row is written once (every other row is written here; 0: none).
+  static void Settle(Database& db, const ServerConfig& config, MatchState& state, int64_t now, int64_t heldGameId);
 };
 
 }  // namespace bd::server

@@ -100,7 +100,10 @@ void PgConnection::Commit() {
   if (Command("COMMIT") != "COMMIT") throw DatabaseError("the transaction was rolled back");
 }
 
-void PgConnection::BeginJob() { Command("BEGIN ISOLATION LEVEL SERIALIZABLE; SAVEPOINT job"); }
+void PgConnection::BeginJob(TxIsolation isolation) {
+  Command(isolation == TxIsolation::kReadCommitted ? "BEGIN ISOLATION LEVEL READ COMMITTED; SAVEPOINT job"
+                                                   : "BEGIN ISOLATION LEVEL SERIALIZABLE; SAVEPOINT job");
+}
 
 void PgConnection::CommitJob() {
   if (Command("RELEASE job; COMMIT") != "COMMIT") throw DatabaseError("the transaction was rolled back");

@@ -23,7 +23,7 @@ class PgConnection : public Connection {
   void Exec(const char* sql) override;
   void Begin() override;
   void Commit() override;
-  void BeginJob() override;
+  void BeginJob(TxIsolation isolation) override;
   void CommitJob() override;
   void Rollback() override;
   int Changes() const override { return changes_; }

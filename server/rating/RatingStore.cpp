@@ -39,6 +39,15 @@ void RatingStore::Put(Database& db, int64_t userId, const Rating& r, int64_t now
 void RatingStore::RecordDuel(Database& db, int64_t userId, std::optional<int64_t> rivalId, double score,
                              int64_t now) {
   const Glicko2 system;
+  if (db.Shared()) {
+    // Each rating is read, moved and written back; a settlement of another match of the same
+    // player waits here (users rows always exist, ratings rows not before a first duel). Not
+    // FOR UPDATE, which would also hold up rows that merely refer to the player.
+    auto lock = db.Prepare("SELECT id FROM users WHERE id IN (?1, ?2) ORDER BY id FOR NO KEY UPDATE");
+    lock->Bind(1, userId).Bind(2, rivalId.value_or(userId));
+    while (lock->Step()) {
+    }
+  }
   const Rating mine = Get(db, userId);
   const Rating rival = rivalId ? Get(db, *rivalId) : mine;
   Put(db, userId, system.Update(mine, {{rival, score}}), now);

@@ -19,6 +19,26 @@ nlohmann::ordered_json ReplayVerdict::Parts(const GameReplayResult& r) {
   return Parts(r.knife_score, r.time_score, r.lives_score, r.combo_score);
 }
 
+ReplayVerdict::Judgement ReplayVerdict::Judge(int64_t gameId, int64_t reportedScore, const std::string& reportedParams,
+                                               const GameReplayResult& replay) {
+  const nlohmann::ordered_json parts = Parts(replay);
+  const nlohmann::json reported = nlohmann::json::parse(reportedParams, nullptr, false);
+  Judgement verdict;
+  verdict.score = replay.score();
+  verdict.params = parts.dump();
+  verdict.reason = replay.reason;
+  verdict.mismatch = reportedScore != replay.score();
+  if (!verdict.mismatch && reported.is_object()) {
+    for (const auto& [key, value] : parts.items())
+      if (!reported.contains(key) || reported[key] != nlohmann::json(value)) verdict.mismatch = true;
+  }
+  if (verdict.mismatch) {
+    ServerLog::Warn("game " + std::to_string(gameId) + " reported " + std::to_string(reportedScore) + " " +
+                    reportedParams + ", its replay gives " + std::to_string(replay.score()) + " " + verdict.params);
+  }
+  return verdict;
+}
+
 bool ReplayVerdict::Apply(Database& db, const ServerConfig& config, int64_t gameId, int64_t matchId,
                           int64_t reportedScore, const std::string& reportedParams, const GameReplayResult& replay,
                           int64_t now) {
@@ -33,18 +53,8 @@ bool ReplayVerdict::Apply(Database& db, const ServerConfig& config, int64_t game
     Settlement::Refresh(db, config, matchId, now);
     return changed;
   }
-  const nlohmann::ordered_json parts = Parts(replay);
-  const nlohmann::json reported = nlohmann::json::parse(reportedParams, nullptr, false);
-  bool mismatch = reportedScore != replay.score();
-  if (!mismatch && reported.is_object()) {
-    for (const auto& [key, value] : parts.items())
-      if (!reported.contains(key) || reported[key] != nlohmann::json(value)) mismatch = true;
-  }
-  if (!MatchStore::SetVerified(db, gameId, replay.score(), parts.dump(), replay.reason, mismatch)) return false;
-  if (mismatch) {
-    ServerLog::Warn("game " + std::to_string(gameId) + " reported " + std::to_string(reportedScore) + " " +
-                    reportedParams + ", its replay gives " + std::to_string(replay.score()) + " " + parts.dump());
-  }
+  const Judgement verdict = Judge(gameId, reportedScore, reportedParams, replay);
+  if (!MatchStore::SetVerified(db, gameId, verdict.score, verdict.params, verdict.reason, verdict.mismatch)) return false;
   Settlement::Refresh(db, config, matchId, now);
   return true;
 }

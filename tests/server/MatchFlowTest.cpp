@@ -1,5 +1,6 @@
 // Matching, wheels, scores, settlement, claims and the house rival.
 #include <algorithm>
+#include <latch>
 #include <thread>
 
 #include <map>
@@ -615,6 +616,118 @@ TEST_F(SharedMatchFlow, CopiesOfOneRequestOnThreeInstancesAtOnceRunOnce) {
   for (const RawReply& r : replies) EXPECT_EQ(r.body, replies[0].body);
   EXPECT_EQ(One("SELECT COUNT(*) FROM games"), 1);
   EXPECT_EQ(a.Balance()["chips"], 900);
+  ExpectLedgerMatchesBalances();
+}
+
+// Copies of game/begin (each its own request) sent at once through three instances: one begins
+// the game, every other is told it has begun; a second begin would let a player start again.
+TEST_F(SharedMatchFlow, BeginsOfOneGameSentAtOnceOnThreeInstancesBeginItOnce) {
+  constexpr int kGames = 6;
+  constexpr int kCopies = 6;
+  std::vector<ApiTestClient> players;
+  std::vector<int> games;
+  for (int i = 0; i < kGames; ++i) {
+    players.push_back(Client("dev-begins-" + std::to_string(i)));
+    players.back().LoginAsGuest();
+    games.push_back(Begin(players.back(), 2)["info"]["mine"]["game_id"]);
+  }
+  std::vector<int> codes(kGames * kCopies);
+  std::latch ready(static_cast<std::ptrdiff_t>(codes.size()));
+  std::vector<std::thread> threads;
+  for (int g = 0; g < kGames; ++g) {
+    for (int copy = 0; copy < kCopies; ++copy) {
+      threads.emplace_back([&, g, copy] {
+        const Params p = {{"game_id", std::to_string(games[g])},
+                          {"game_params", bd::test::WheelParams(SeedOf(players[g], games[g]))}};
+        ready.arrive_and_wait();
+        codes[g * kCopies + copy] = CallOn(copy, players[g], "POST", "game/begin", p, -7000 - copy).Code();
+      });
+    }
+  }
+  for (auto& t : threads) t.join();
+  for (int g = 0; g < kGames; ++g) {
+    const auto first = codes.begin() + g * kCopies;
+    EXPECT_EQ(std::count(first, first + kCopies, 0), 1) << "game " << g << ": " << testing::PrintToString(codes);
+    EXPECT_EQ(std::count(first, first + kCopies, ApiCode::kGameAlreadyBegun), kCopies - 1);
+  }
+  EXPECT_EQ(One("SELECT COUNT(*) FROM games WHERE status = 2 AND begun_at IS NOT NULL"), kGames);
+}
+
+// Both sides of several matches send their scores at once, each one three times over (three
+// requests, one per instance): each score is taken once, each match is settled once with one
+// winner, the ratings move once per match, and the winner is paid once.
+TEST_F(SharedMatchFlow, ScoresOfBothSidesSentAtOnceOnThreeInstancesSettleEachMatchOnce) {
+  constexpr int kPairs = 10;
+  constexpr int kCopies = 3;
+  std::vector<ApiTestClient> winners, losers;
+  std::vector<int> winnerGames, loserGames;
+  for (int i = 0; i < kPairs; ++i) {
+    winners.push_back(Client("dev-ends-w" + std::to_string(i)));
+    losers.push_back(Client("dev-ends-l" + std::to_string(i)));
+    winners.back().LoginAsGuest();
+    losers.back().LoginAsGuest();
+    winners.back().port = PortOf(i);
+    const nlohmann::json opened = Begin(winners.back(), 2);
+    losers.back().port = PortOf(i + 1);
+    const nlohmann::json joined = Begin(losers.back(), 2);
+    ASSERT_EQ(opened["info"]["mine"]["seed"], joined["info"]["mine"]["seed"]);
+    winnerGames.push_back(opened["info"]["mine"]["game_id"]);
+    loserGames.push_back(joined["info"]["mine"]["game_id"]);
+    ASSERT_EQ(GameBegin(winners.back(), winnerGames.back()).Code(), 0);
+    ASSERT_EQ(GameBegin(losers.back(), loserGames.back()).Code(), 0);
+    Played(winners.back(), winnerGames.back(), 23);
+    Played(losers.back(), loserGames.back(), 0);
+  }
+  struct End {
+    ApiTestClient client;
+    int game;
+    const bd::test::PlayedGame* played;
+  };
+  std::vector<End> ends;
+  for (int i = 0; i < kPairs; ++i) {
+    ends.push_back({winners[i], winnerGames[i], &Played(winners[i], winnerGames[i], 23)});
+    ends.push_back({losers[i], loserGames[i], &Played(losers[i], loserGames[i], 0)});
+  }
+  std::vector<int> codes(ends.size() * kCopies);
+  std::vector<std::thread> threads;
+  // All sent together, so that the two sides of a match meet in the database.
+  std::latch ready(static_cast<std::ptrdiff_t>(codes.size()));
+  for (size_t e = 0; e < ends.size(); ++e) {
+    for (int copy = 0; copy < kCopies; ++copy) {
+      threads.emplace_back([&, e, copy] {
+        const GameReplayResult& r = ends[e].played->replay;
+        ready.arrive_and_wait();
+        codes[e * kCopies + copy] =
+            CallOn(static_cast<int>(e) + copy, ends[e].client, "POST", "game/end",
+                   {{"game_id", std::to_string(ends[e].game)},
+                    {"score", std::to_string(r.score())},
+                    {"score_params", ScoreParams(r.knife_score, r.time_score, r.lives_score, r.combo_score)},
+                    {"input_log", ends[e].played->text}},
+                   -6000 - copy)
+                .Code();
+      });
+    }
+  }
+  for (auto& t : threads) t.join();
+  for (size_t e = 0; e < ends.size(); ++e) {
+    const auto first = codes.begin() + static_cast<std::ptrdiff_t>(e * kCopies);
+    EXPECT_EQ(std::count(first, first + kCopies, 0), 1) << "game " << e << ": " << testing::PrintToString(codes);
+    EXPECT_EQ(std::count(first, first + kCopies, ApiCode::kScoreAlreadySubmitted), kCopies - 1);
+  }
+  EXPECT_EQ(One("SELECT COUNT(*) FROM games WHERE settled = 1 AND verified = 1 AND status = 5"), 2 * kPairs);
+  EXPECT_EQ(One("SELECT COUNT(*) FROM games WHERE win = 1"), kPairs);
+  EXPECT_EQ(One("SELECT COUNT(*) FROM games WHERE win = -1"), kPairs);
+  EXPECT_EQ(One("SELECT COUNT(*) FROM (SELECT match_id FROM games GROUP BY match_id HAVING SUM(win) <> 0) x"), 0);
+  EXPECT_EQ(One("SELECT COUNT(*) FROM ratings WHERE games <> 1"), 0);
+  EXPECT_EQ(One("SELECT COUNT(*) FROM ratings"), 2 * kPairs);
+  for (int i = 0; i < kPairs; ++i) {
+    const RawReply info = Call(winners[i], "GET", "game/info", {{"game_id", std::to_string(winnerGames[i])}});
+    EXPECT_EQ(info.Data()["win"], 1) << info.body;
+    EXPECT_EQ(info.Data()["mine"]["score"], ScoreOf(winners[i], winnerGames[i], 23));
+    ASSERT_EQ(Claim(winners[i], winnerGames[i]).Code(), 0);
+    EXPECT_EQ(winners[i].Balance()["chips"], 1080);
+    EXPECT_EQ(losers[i].Balance()["chips"], 900);
+  }
   ExpectLedgerMatchesBalances();
 }
 
