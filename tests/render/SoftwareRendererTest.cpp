@@ -258,5 +258,49 @@ TEST_F(SoftwareRendererTest, CopiesOfRepaintablePicturesStayWithinTheBudgetOldes
   EXPECT_EQ(px.At(180, 180), 0x008033u);
 }
 
+// Dialogs wait beside the screen: what lies wholly outside is neither painted nor made, and
+// anything reaching in by a pixel still is.
+TEST_F(SoftwareRendererTest, WhatLiesWhollyOutsideTheScreenIsNotPaintedNorMade) {
+  Pixels px(90, 160);
+  std::vector<std::string> made;
+  auto rasterizer = SdlFontCache::RuntimeRasterizer();
+  SoftwareRenderer r([&](const std::string& text, int size, bool bold, CoverageImage& out) {
+    made.push_back(text);
+    return rasterizer(text, size, bold, out);
+  });
+  r.SetTarget(px.data(), px.w, px.h, static_cast<size_t>(px.w) * 4);
+  struct Case {
+    const char* what;
+    float x, y;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"right of the screen", 100, 40, false}, {"below it", 10, 170, false},    {"left of it", -40, 40, false},
+      {"above it", 10, -40, false},            {"reaching in from the left", -31.4f, 40, true},
+      {"reaching in from above", 10, -31.4f, true}, {"on it", 30, 60, true}};
+  DrawList list;
+  list.Reset(90, 160);
+  std::vector<PicturePtr> pictures;
+  for (const Case& c : cases) {
+    pictures.push_back(Painted(Color(1, 0, 0, 1), 32));
+    Quad(list, pictures.back(), c.x, c.y, 32, 32);
+  }
+  // Text grows right and down from its origin, so only origins right of or below the screen are
+  // known to be outside before the text is made.
+  list.AddText("Beside", 12, false, Color(1, 1, 1, 1), {95, 20}, {1, 0}, {0, 1});
+  list.AddText("Below", 12, false, Color(1, 1, 1, 1), {5, 165}, {1, 0}, {0, 1});
+  list.AddText("Left", 12, false, Color(1, 1, 1, 1), {-500, 20}, {1, 0}, {0, 1});
+  list.AddText("Turned", 12, false, Color(1, 1, 1, 1), {95, 20}, {0, 1}, {-1, 0});
+  list.AddText("Shown", 12, false, Color(1, 1, 1, 1), {5, 140}, {1, 0}, {0, 1});
+  r.Render(list);
+  EXPECT_TRUE(px.GuardsIntact());
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(r.HasCopyOf(*pictures[i]), cases[i].shown) << cases[i].what;
+  EXPECT_EQ(px.At(0, 50), 0xFF0000u);   // 0.6 of a pixel in covers the first centre
+  EXPECT_EQ(px.At(20, 0), 0xFF0000u);
+  EXPECT_EQ(px.At(40, 70), 0xFF0000u);
+  EXPECT_EQ(made, (std::vector<std::string>{"Left", "Turned", "Shown"}));
+}
+
 }  // namespace
 }  // namespace bd::engine

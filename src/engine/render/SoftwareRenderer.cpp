@@ -99,6 +99,34 @@ PixelRect SoftwareRenderer::ToOutput(const Rect& r) const {
   return PixelRect::Intersect(out, viewport_);
 }
 
+// Dialogs wait beside the screen until they slide in: painting their pictures and making their
+// texts cost the first frame some 3 ms for nothing shown.
+bool SoftwareRenderer::OutOfSight(const DrawCommand& cmd) const {
+  Rect reach;
+  if (cmd.kind == DrawCommand::Kind::Quad) {
+    Vec2 lo = cmd.corners[0], hi = cmd.corners[0];
+    for (const Vec2& p : cmd.corners) {
+      lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
+      hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+    }
+    reach = Rect::MinMax(lo, hi);
+  } else if (cmd.kind == DrawCommand::Kind::Text) {
+    // Its size is known only once it is made, but upright text grows right and down from its
+    // origin: it can reach no further left or up than that.
+    const Vec2 x = cmd.corners[1], y = cmd.corners[2];
+    if (x.y != 0 || y.x != 0 || !(x.x > 0) || !(y.y > 0)) return false;
+    constexpr float kFar = 1e7f;
+    reach = {cmd.corners[0].x, cmd.corners[0].y, kFar, kFar};
+  } else {
+    return false;
+  }
+  if (reach.Empty() || !std::isfinite(reach.x) || !std::isfinite(reach.y) || !std::isfinite(reach.width) ||
+      !std::isfinite(reach.height))
+    return false;
+  // ToOutput widens to whole pixels, so every pixel whose centre the command could cover is kept.
+  return PixelRect::Intersect(ToOutput(reach), canvas_.clip()).Empty();
+}
+
 void SoftwareRenderer::BeginFrame(const DrawList& frame) {
   ++frame_;
   Screen::Viewport vp = Screen::Letterbox(canvas_.width(), canvas_.height());
@@ -195,7 +223,7 @@ void SoftwareRenderer::DrawCommands(const DrawList& frame, const PixelRect& area
         r = PixelRect::Intersect(ToOutput(frame.clipRects()[static_cast<size_t>(clip)]), area);
       canvas_.SetClip(r);
     }
-    if (canvas_.clip().Empty()) continue;
+    if (canvas_.clip().Empty() || OutOfSight(cmd)) continue;
     switch (cmd.kind) {
       case DrawCommand::Kind::Quad: {
         const CanvasImage* image = cmd.picture ? CopyOf(cmd.picture, PictureReduction::DrawnScale(cmd, sx_, sy_)) : nullptr;

@@ -65,6 +65,9 @@ class SoftwareRenderer {
   void DrawCommands(const DrawList& frame, const PixelRect& area, const std::vector<Rect>* bounds);
   // Whether the first command drawn in `area` (output pixels) covers it with opaque pixels.
   bool CoveredOpaquely(const DrawList& frame, const PixelRect& area, const std::vector<Rect>& bounds);
+  // Whether a quad or text lies wholly outside the clip, judged before its picture is painted or
+  // its text made.
+  bool OutOfSight(const DrawCommand& cmd) const;
   // A frame rectangle in output pixels (widened to whole pixels), inside the viewport.
   PixelRect ToOutput(const Rect& r) const;
   void DropUnseenFor(uint64_t pictureFrames, uint64_t textFrames);
