@@ -302,5 +302,36 @@ TEST_F(SoftwareRendererTest, WhatLiesWhollyOutsideTheScreenIsNotPaintedNorMade) 
   EXPECT_EQ(made, (std::vector<std::string>{"Left", "Turned", "Shown"}));
 }
 
+TEST_F(SoftwareRendererTest, ACopyOutOfSightIsKeptAsIfDrawnAndNotMadeAnewWhenItComesBack) {
+  Pixels px(90, 160);
+  int made = 0;
+  auto rasterizer = SdlFontCache::RuntimeRasterizer();
+  SoftwareRenderer r([&](const std::string& text, int size, bool bold, CoverageImage& out) {
+    ++made;
+    return rasterizer(text, size, bold, out);
+  });
+  r.SetTarget(px.data(), px.w, px.h, static_cast<size_t>(px.w) * 4);
+  auto panel = Painted(Color(0, 1, 0, 1));
+  auto frameAt = [&](float x) {
+    DrawList list;
+    list.Reset(90, 160);
+    Quad(list, panel, x, 10, 32, 32);
+    list.AddText("Retry", 14, false, Color(1, 1, 1, 1), {x, 60}, {1, 0}, {0, 1});
+    return list;
+  };
+  r.Render(frameAt(10));
+  ASSERT_TRUE(r.HasCopyOf(*panel));
+  ASSERT_FALSE(panel->painted());
+  // Longer out of sight than any copy not drawn is kept.
+  const DrawList beside = frameAt(200);
+  for (uint64_t i = 0; i < CopyKeeping::kPictureKeepFrames + 2 * CopyKeeping::kEvictEvery; ++i) r.Render(beside);
+  EXPECT_TRUE(r.HasCopyOf(*panel));
+  EXPECT_EQ(r.textLineCount(), 1u);
+  r.Render(frameAt(10));
+  EXPECT_FALSE(panel->painted()) << "painted again";
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(px.At(20, 20), 0x00FF00u);
+}
+
 }  // namespace
 }  // namespace bd::engine

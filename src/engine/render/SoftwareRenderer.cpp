@@ -32,6 +32,24 @@ int SoftwareRenderer::ReductionOf(const Picture& picture) const {
   return it == pictures_.end() ? 0 : it->second.shrink;
 }
 
+void SoftwareRenderer::Used(PictureCopy& copy, const Picture& picture, int shrink) {
+  copy.lastUse = frame_;
+  if (!copy.released && frame_ - copy.madeAt >= kSettleFrames) {
+    picture.ReleasePixels();
+    copy.released = shrink == 1;
+  }
+}
+
+void SoftwareRenderer::KeepCopies(const DrawCommand& cmd) {
+  if (cmd.kind == DrawCommand::Kind::Quad && cmd.picture) {
+    auto it = pictures_.find(cmd.picture->id());
+    if (it != pictures_.end()) Used(it->second, *cmd.picture, it->second.shrink);
+  } else if (cmd.kind == DrawCommand::Kind::Text) {
+    auto it = texts_.find(CopyKeeping::TextKey(cmd.text, cmd.pixelSize, cmd.bold));
+    if (it != texts_.end()) it->second.lastUse = frame_;
+  }
+}
+
 const CanvasImage* SoftwareRenderer::CopyOf(const PicturePtr& picture, float drawnScale) {
   // Drawn bigger later, the copy is made again at the size needed.
   const int shrink = PictureReduction::For(*picture, drawnScale);
@@ -39,11 +57,7 @@ const CanvasImage* SoftwareRenderer::CopyOf(const PicturePtr& picture, float dra
   if (it != pictures_.end()) {
     PictureCopy& copy = it->second;
     if (copy.shrink <= shrink) {
-      copy.lastUse = frame_;
-      if (!copy.released && frame_ - copy.madeAt >= kSettleFrames) {
-        picture->ReleasePixels();
-        copy.released = shrink == 1;
-      }
+      Used(copy, *picture, shrink);
       return &copy.image;
     }
     pictures_.erase(it);
@@ -223,7 +237,12 @@ void SoftwareRenderer::DrawCommands(const DrawList& frame, const PixelRect& area
         r = PixelRect::Intersect(ToOutput(frame.clipRects()[static_cast<size_t>(clip)]), area);
       canvas_.SetClip(r);
     }
-    if (canvas_.clip().Empty() || OutOfSight(cmd)) continue;
+    if (canvas_.clip().Empty()) continue;
+    if (OutOfSight(cmd)) {
+      // Copies made earlier are kept as if drawn: one sliding out and in again is not made anew.
+      KeepCopies(cmd);
+      continue;
+    }
     switch (cmd.kind) {
       case DrawCommand::Kind::Quad: {
         const CanvasImage* image = cmd.picture ? CopyOf(cmd.picture, PictureReduction::DrawnScale(cmd, sx_, sy_)) : nullptr;

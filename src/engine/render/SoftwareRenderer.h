@@ -57,6 +57,10 @@ class SoftwareRenderer {
     uint64_t lastUse = 0;
   };
   const CanvasImage* CopyOf(const PicturePtr& picture, float drawnScale);
+  // A copy drawn at `shrink`: its use noted, the picture's own pixels let go once it settled.
+  void Used(PictureCopy& copy, const Picture& picture, int shrink);
+  // The copies a command out of sight already has are kept as if it were drawn; none is made.
+  void KeepCopies(const DrawCommand& cmd);
   const TextLine* LineOf(const DrawCommand& text);
   Vec2 TextSize(const DrawCommand& c);
   void BeginFrame(const DrawList& frame);
