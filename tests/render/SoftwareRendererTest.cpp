@@ -8,6 +8,7 @@
 #include "engine/render/DrawList.h"
 #include "engine/render/CopyKeeping.h"
 #include "engine/render/Picture.h"
+#include "engine/render/PictureKit.h"
 #include "engine/render/PicturePainter.h"
 #include "engine/render/SdlFontCache.h"
 #include "engine/render/SdlRuntime.h"
@@ -331,6 +332,68 @@ TEST_F(SoftwareRendererTest, ACopyOutOfSightIsKeptAsIfDrawnAndNotMadeAnewWhenItC
   EXPECT_FALSE(panel->painted()) << "painted again";
   EXPECT_EQ(made, 1);
   EXPECT_EQ(px.At(20, 20), 0x00FF00u);
+}
+
+// A layer wholly under an opaque one is passed over (its picture not even painted) with the
+// same pixels as when both are drawn; one under a see-through layer, or not wholly covered, is
+// drawn. The "both drawn" frame puts the upper layer in a clip of the whole frame, which draws
+// the same but is never taken for a cover.
+TEST_F(SoftwareRendererTest, ALayerWhollyUnderAnOpaqueOneIsPassedOverWithTheSamePixels) {
+  struct Output {
+    int w, h;
+  };
+  const Output outputs[] = {{90, 160}, {200, 160}, {91, 161}};  // exact, letterboxed, scaled
+  struct Upper {
+    const char* what;
+    PicturePtr picture;  // none: a solid rectangle
+    float alpha;
+    float height;  // of the 160-pixel frame
+    bool covers;
+  };
+  const PicturePtr gradient = PictureKit::VerticalGradient(Color::Hex(0x141A33), Color::Hex(0x232B52))->picture();
+  const Upper uppers[] = {
+      {"a gradient as the screens' backgrounds", gradient, 1, 160, true},
+      {"an opaque picture", Painted(Color(0, 0, 1, 1)), 1, 160, true},
+      {"a solid rectangle", nullptr, 1, 160, true},
+      {"a half-transparent gradient", gradient, 0.5f, 160, false},
+      {"a gradient a row short", gradient, 1, 159, false},
+  };
+  for (const Output& o : outputs) {
+    for (const Upper& u : uppers) {
+      SCOPED_TRACE(std::string(u.what) + " on " + std::to_string(o.w) + "x" + std::to_string(o.h));
+      auto frame = [&](int& lowerPaints, bool clipUpper) {
+        auto lower = std::make_shared<Picture>(16, 16, [&lowerPaints](Picture& p) {
+          ++lowerPaints;
+          PicturePainter(p).RoundedRect({0, 0, 16, 16}, 0, Color(1, 0, 0, 1));
+        });
+        DrawList list;
+        list.Reset(90, 160);
+        Quad(list, lower, 0, 0, 90, 160);
+        if (clipUpper) list.SetClip(Rect{0, 0, 90, 160});
+        Vec2 corners[4] = {{0, 0}, {90, 0}, {90, u.height}, {0, u.height}};
+        list.AddQuad(u.picture, corners, 0, 0, 1, 1, Color(0.2f, 0.8f, 0.4f, 1).WithAlpha(u.alpha));
+        return list;
+      };
+      Pixels passed(o.w, o.h), both(o.w, o.h);
+      int paintsPassed = 0, paintsBoth = 0;
+      SoftwareRenderer a(SdlFontCache::RuntimeRasterizer()), b(SdlFontCache::RuntimeRasterizer());
+      a.SetTarget(passed.data(), o.w, o.h, static_cast<size_t>(o.w) * 4);
+      b.SetTarget(both.data(), o.w, o.h, static_cast<size_t>(o.w) * 4);
+      a.Render(frame(paintsPassed, false));
+      b.Render(frame(paintsBoth, true));
+      EXPECT_EQ(paintsBoth, 1);
+      EXPECT_EQ(paintsPassed, u.covers ? 0 : 1);
+      EXPECT_TRUE(passed.GuardsIntact());
+      int differing = 0;
+      for (int y = 0; y < o.h; ++y)
+        for (int x = 0; x < o.w; ++x) differing += passed.At(x, y) != both.At(x, y);
+      EXPECT_EQ(differing, 0);
+      // Where the lower layer shows through, it is there.
+      if (!u.covers) {
+        EXPECT_NE(passed.At(o.w / 2, o.h - 1) & 0xFF0000u, 0u);
+      }
+    }
+  }
 }
 
 }  // namespace
