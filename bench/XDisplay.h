@@ -39,7 +39,11 @@ class XDisplay {
       close(fds[0]);
       std::string fd = std::to_string(fds[1]);
       std::freopen("/dev/null", "w", stderr);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", static_cast<char*>(nullptr));
+      // -noreset: an X server resets itself when its last client leaves (some 35 ms, during
+      // which a new client waits to connect). A desktop's server has other clients and never
+      // does that between two starts of the game; here every start would be the last client.
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset",
+             static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);

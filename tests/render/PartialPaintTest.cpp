@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -259,6 +260,47 @@ TEST(FrameChangesTest, ManyScatteredChangesAreMergedIntoFewAreas) {
     bool covered = false;
     for (const Rect& r : c.areas) covered = covered || r.Contains(p);
     EXPECT_TRUE(covered) << "change " << i;
+  }
+}
+
+// A mesh command whose index range leaves its list (forged, or from another list) is read no
+// further than the list's end: it has no known bounds (the whole frame, so nothing is left
+// unpainted) and is never the same as another command.
+TEST(FrameChangesTest, AMeshWithIndicesOutsideItsListIsNotReadPastTheEnd) {
+  DrawList built;
+  built.Reset(100, 200);
+  const Color white(1, 1, 1, 1);
+  built.AddMesh(nullptr, {DrawVertex::Make({10, 10}, white), DrawVertex::Make({20, 10}, white), DrawVertex::Make({10, 20}, white)},
+                {0, 1, 2});
+  // A copy holds its indices in a block of exactly their size, so a read past them is caught.
+  const DrawList list = built;
+  ASSERT_EQ(list.indices().size(), 3u);
+  const DrawCommand& good = list.commands().at(0);
+  EXPECT_EQ(list.MeshIndices(good).size(), 3u);
+  const Rect goodBounds = FrameChanges::Bounds(list, good, nullptr);
+  EXPECT_LT(goodBounds.width, 30);
+  EXPECT_TRUE(FrameChanges::Same(list, good, list, good));
+
+  struct Case {
+    const char* name;
+    int firstIndex, indexCount;
+  } cases[] = {
+      {"starts at the end", 3, 3},
+      {"runs past the end", 1, 3},
+      {"starts before the list", -1, 3},
+      {"a count that overflows", 2, std::numeric_limits<int>::max()},
+      {"no indices", 0, 0},
+  };
+  const Rect whole{0, 0, 100, 200};
+  for (const Case& k : cases) {
+    DrawCommand bad = good;
+    bad.firstIndex = k.firstIndex;
+    bad.indexCount = k.indexCount;
+    EXPECT_TRUE(list.MeshIndices(bad).empty()) << k.name;
+    EXPECT_EQ(FrameChanges::Bounds(list, bad, nullptr), whole) << k.name;
+    EXPECT_FALSE(FrameChanges::Same(list, bad, list, good)) << k.name;
+    EXPECT_FALSE(FrameChanges::Same(list, good, list, bad)) << k.name;
+    EXPECT_FALSE(FrameChanges::Same(list, bad, list, bad)) << k.name;
   }
 }
 

@@ -8,6 +8,7 @@
 #include "engine/render/DrawList.h"
 #include "engine/render/CopyKeeping.h"
 #include "engine/render/Picture.h"
+#include "engine/render/PictureKit.h"
 #include "engine/render/PicturePainter.h"
 #include "engine/render/SdlFontCache.h"
 #include "engine/render/SdlRuntime.h"
@@ -256,6 +257,143 @@ TEST_F(SoftwareRendererTest, CopiesOfRepaintablePicturesStayWithinTheBudgetOldes
   r.Render(list);
   EXPECT_EQ(paints, static_cast<int>(wheelCount) + 1);
   EXPECT_EQ(px.At(180, 180), 0x008033u);
+}
+
+// Dialogs wait beside the screen: what lies wholly outside is neither painted nor made, and
+// anything reaching in by a pixel still is.
+TEST_F(SoftwareRendererTest, WhatLiesWhollyOutsideTheScreenIsNotPaintedNorMade) {
+  Pixels px(90, 160);
+  std::vector<std::string> made;
+  auto rasterizer = SdlFontCache::RuntimeRasterizer();
+  SoftwareRenderer r([&](const std::string& text, int size, bool bold, CoverageImage& out) {
+    made.push_back(text);
+    return rasterizer(text, size, bold, out);
+  });
+  r.SetTarget(px.data(), px.w, px.h, static_cast<size_t>(px.w) * 4);
+  struct Case {
+    const char* what;
+    float x, y;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"right of the screen", 100, 40, false}, {"below it", 10, 170, false},    {"left of it", -40, 40, false},
+      {"above it", 10, -40, false},            {"reaching in from the left", -31.4f, 40, true},
+      {"reaching in from above", 10, -31.4f, true}, {"on it", 30, 60, true}};
+  DrawList list;
+  list.Reset(90, 160);
+  std::vector<PicturePtr> pictures;
+  for (const Case& c : cases) {
+    pictures.push_back(Painted(Color(1, 0, 0, 1), 32));
+    Quad(list, pictures.back(), c.x, c.y, 32, 32);
+  }
+  // Text grows right and down from its origin, so only origins right of or below the screen are
+  // known to be outside before the text is made.
+  list.AddText("Beside", 12, false, Color(1, 1, 1, 1), {95, 20}, {1, 0}, {0, 1});
+  list.AddText("Below", 12, false, Color(1, 1, 1, 1), {5, 165}, {1, 0}, {0, 1});
+  list.AddText("Left", 12, false, Color(1, 1, 1, 1), {-500, 20}, {1, 0}, {0, 1});
+  list.AddText("Turned", 12, false, Color(1, 1, 1, 1), {95, 20}, {0, 1}, {-1, 0});
+  list.AddText("Shown", 12, false, Color(1, 1, 1, 1), {5, 140}, {1, 0}, {0, 1});
+  r.Render(list);
+  EXPECT_TRUE(px.GuardsIntact());
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(r.HasCopyOf(*pictures[i]), cases[i].shown) << cases[i].what;
+  EXPECT_EQ(px.At(0, 50), 0xFF0000u);   // 0.6 of a pixel in covers the first centre
+  EXPECT_EQ(px.At(20, 0), 0xFF0000u);
+  EXPECT_EQ(px.At(40, 70), 0xFF0000u);
+  EXPECT_EQ(made, (std::vector<std::string>{"Left", "Turned", "Shown"}));
+}
+
+TEST_F(SoftwareRendererTest, ACopyOutOfSightIsKeptAsIfDrawnAndNotMadeAnewWhenItComesBack) {
+  Pixels px(90, 160);
+  int made = 0;
+  auto rasterizer = SdlFontCache::RuntimeRasterizer();
+  SoftwareRenderer r([&](const std::string& text, int size, bool bold, CoverageImage& out) {
+    ++made;
+    return rasterizer(text, size, bold, out);
+  });
+  r.SetTarget(px.data(), px.w, px.h, static_cast<size_t>(px.w) * 4);
+  auto panel = Painted(Color(0, 1, 0, 1));
+  auto frameAt = [&](float x) {
+    DrawList list;
+    list.Reset(90, 160);
+    Quad(list, panel, x, 10, 32, 32);
+    list.AddText("Retry", 14, false, Color(1, 1, 1, 1), {x, 60}, {1, 0}, {0, 1});
+    return list;
+  };
+  r.Render(frameAt(10));
+  ASSERT_TRUE(r.HasCopyOf(*panel));
+  ASSERT_FALSE(panel->painted());
+  // Longer out of sight than any copy not drawn is kept.
+  const DrawList beside = frameAt(200);
+  for (uint64_t i = 0; i < CopyKeeping::kPictureKeepFrames + 2 * CopyKeeping::kEvictEvery; ++i) r.Render(beside);
+  EXPECT_TRUE(r.HasCopyOf(*panel));
+  EXPECT_EQ(r.textLineCount(), 1u);
+  r.Render(frameAt(10));
+  EXPECT_FALSE(panel->painted()) << "painted again";
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(px.At(20, 20), 0x00FF00u);
+}
+
+// A layer wholly under an opaque one is passed over (its picture not even painted) with the
+// same pixels as when both are drawn; one under a see-through layer, or not wholly covered, is
+// drawn. The "both drawn" frame puts the upper layer in a clip of the whole frame, which draws
+// the same but is never taken for a cover.
+TEST_F(SoftwareRendererTest, ALayerWhollyUnderAnOpaqueOneIsPassedOverWithTheSamePixels) {
+  struct Output {
+    int w, h;
+  };
+  const Output outputs[] = {{90, 160}, {200, 160}, {91, 161}};  // exact, letterboxed, scaled
+  struct Upper {
+    const char* what;
+    PicturePtr picture;  // none: a solid rectangle
+    float alpha;
+    float height;  // of the 160-pixel frame
+    bool covers;
+  };
+  const PicturePtr gradient = PictureKit::VerticalGradient(Color::Hex(0x141A33), Color::Hex(0x232B52))->picture();
+  const Upper uppers[] = {
+      {"a gradient as the screens' backgrounds", gradient, 1, 160, true},
+      {"an opaque picture", Painted(Color(0, 0, 1, 1)), 1, 160, true},
+      {"a solid rectangle", nullptr, 1, 160, true},
+      {"a half-transparent gradient", gradient, 0.5f, 160, false},
+      {"a gradient a row short", gradient, 1, 159, false},
+  };
+  for (const Output& o : outputs) {
+    for (const Upper& u : uppers) {
+      SCOPED_TRACE(std::string(u.what) + " on " + std::to_string(o.w) + "x" + std::to_string(o.h));
+      auto frame = [&](int& lowerPaints, bool clipUpper) {
+        auto lower = std::make_shared<Picture>(16, 16, [&lowerPaints](Picture& p) {
+          ++lowerPaints;
+          PicturePainter(p).RoundedRect({0, 0, 16, 16}, 0, Color(1, 0, 0, 1));
+        });
+        DrawList list;
+        list.Reset(90, 160);
+        Quad(list, lower, 0, 0, 90, 160);
+        if (clipUpper) list.SetClip(Rect{0, 0, 90, 160});
+        Vec2 corners[4] = {{0, 0}, {90, 0}, {90, u.height}, {0, u.height}};
+        list.AddQuad(u.picture, corners, 0, 0, 1, 1, Color(0.2f, 0.8f, 0.4f, 1).WithAlpha(u.alpha));
+        return list;
+      };
+      Pixels passed(o.w, o.h), both(o.w, o.h);
+      int paintsPassed = 0, paintsBoth = 0;
+      SoftwareRenderer a(SdlFontCache::RuntimeRasterizer()), b(SdlFontCache::RuntimeRasterizer());
+      a.SetTarget(passed.data(), o.w, o.h, static_cast<size_t>(o.w) * 4);
+      b.SetTarget(both.data(), o.w, o.h, static_cast<size_t>(o.w) * 4);
+      a.Render(frame(paintsPassed, false));
+      b.Render(frame(paintsBoth, true));
+      EXPECT_EQ(paintsBoth, 1);
+      EXPECT_EQ(paintsPassed, u.covers ? 0 : 1);
+      EXPECT_TRUE(passed.GuardsIntact());
+      int differing = 0;
+      for (int y = 0; y < o.h; ++y)
+        for (int x = 0; x < o.w; ++x) differing += passed.At(x, y) != both.At(x, y);
+      EXPECT_EQ(differing, 0);
+      // Where the lower layer shows through, it is there.
+      if (!u.covers) {
+        EXPECT_NE(passed.At(o.w / 2, o.h - 1) & 0xFF0000u, 0u);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -60,6 +60,13 @@ void DrawList::AddMesh(PicturePtr picture, const std::vector<DrawVertex>& vertic
   for (int i : indices) indices_.push_back(base + i);
 }
 
+std::span<const int> DrawList::MeshIndices(const DrawCommand& c) const {
+  if (c.kind != DrawCommand::Kind::Mesh || c.firstIndex < 0 || c.indexCount <= 0 ||
+      static_cast<size_t>(c.firstIndex) + static_cast<size_t>(c.indexCount) > indices_.size())
+    return {};
+  return {indices_.data() + c.firstIndex, static_cast<size_t>(c.indexCount)};
+}
+
 void DrawList::AddText(std::string text, int pixelSize, bool bold, Color color, Vec2 origin, Vec2 stepX, Vec2 stepY) {
   if (text.empty() || color.a <= 0 || pixelSize <= 0) return;
   DrawCommand& c = Push(DrawCommand::Kind::Text);

@@ -1,5 +1,6 @@
 #pragma once
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "engine/render/DrawCommand.h"
@@ -31,6 +32,9 @@ class DrawList {
   const std::vector<DrawCommand>& commands() const { return commands_; }
   const std::vector<DrawVertex>& vertices() const { return vertices_; }
   const std::vector<int>& indices() const { return indices_; }
+  // A mesh command's indices; empty when its range does not lie within indices() (a command
+  // from another list, or a forged one), so no reader runs past the end.
+  std::span<const int> MeshIndices(const DrawCommand& c) const;
   const std::vector<Rect>& clipRects() const { return clipRects_; }
   // Every component that drew, in draw order (once each).
   const std::vector<const void*>& sources() const { return sources_; }

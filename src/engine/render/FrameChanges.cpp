@@ -58,10 +58,11 @@ Rect FrameChanges::Bounds(const DrawList& list, const DrawCommand& c, const Text
       break;
     }
     case DrawCommand::Kind::Mesh: {
+      std::span<const int> indices = list.MeshIndices(c);
       std::vector<Vec2> points;
-      points.reserve(static_cast<size_t>(std::max(0, c.indexCount)));
-      for (int i = c.firstIndex; i < c.firstIndex + c.indexCount; ++i) {
-        size_t v = static_cast<size_t>(list.indices()[static_cast<size_t>(i)]);
+      points.reserve(indices.size());
+      for (int i : indices) {
+        size_t v = static_cast<size_t>(i);
         if (v < list.vertices().size()) points.push_back(list.vertices()[v].position);
       }
       if (!points.empty()) r = Around(points.data(), points.size());
@@ -85,11 +86,13 @@ bool FrameChanges::Same(const DrawList& a, const DrawCommand& ca, const DrawList
     case DrawCommand::Kind::Text:
       return ca.text == cb.text && ca.pixelSize == cb.pixelSize && ca.bold == cb.bold && std::equal(ca.corners, ca.corners + 3, cb.corners);
     case DrawCommand::Kind::Mesh: {
-      if (ca.indexCount != cb.indexCount) return false;
+      std::span<const int> ia = a.MeshIndices(ca), ib = b.MeshIndices(cb);
+      // A range outside its list draws nothing, so it is never the same as another.
+      if (ia.empty() || ib.empty() || ia.size() != ib.size()) return false;
       // Same triangles over the same vertices, wherever they sit in each list.
-      for (int i = 0; i < ca.indexCount; ++i) {
-        size_t va = static_cast<size_t>(a.indices()[static_cast<size_t>(ca.firstIndex + i)]);
-        size_t vb = static_cast<size_t>(b.indices()[static_cast<size_t>(cb.firstIndex + i)]);
+      for (size_t i = 0; i < ia.size(); ++i) {
+        size_t va = static_cast<size_t>(ia[i]);
+        size_t vb = static_cast<size_t>(ib[i]);
         if (va >= a.vertices().size() || vb >= b.vertices().size()) return false;
         const DrawVertex& x = a.vertices()[va];
         const DrawVertex& y = b.vertices()[vb];

@@ -333,8 +333,10 @@ void SdlRenderer::DrawCommands(const DrawList& frame, float sx, float sy, const 
         PictureTexture* pt = cmd.picture ? TextureOf(cmd.picture) : nullptr;
         if (cmd.picture && !pt) break;
         SDL_Texture* tex = pt ? pt->texture : nullptr;
-        SDL_RenderGeometry(renderer_, tex, verts_.data(), static_cast<int>(verts_.size()), frame.indices().data() + cmd.firstIndex,
-                           cmd.indexCount);
+        std::span<const int> indices = frame.MeshIndices(cmd);
+        if (indices.empty()) break;
+        SDL_RenderGeometry(renderer_, tex, verts_.data(), static_cast<int>(verts_.size()), indices.data(),
+                           static_cast<int>(indices.size()));
         break;
       }
       case DrawCommand::Kind::Text: {

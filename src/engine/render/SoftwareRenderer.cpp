@@ -32,6 +32,24 @@ int SoftwareRenderer::ReductionOf(const Picture& picture) const {
   return it == pictures_.end() ? 0 : it->second.shrink;
 }
 
+void SoftwareRenderer::Used(PictureCopy& copy, const Picture& picture, int shrink) {
+  copy.lastUse = frame_;
+  if (!copy.released && frame_ - copy.madeAt >= kSettleFrames) {
+    picture.ReleasePixels();
+    copy.released = shrink == 1;
+  }
+}
+
+void SoftwareRenderer::KeepCopies(const DrawCommand& cmd) {
+  if (cmd.kind == DrawCommand::Kind::Quad && cmd.picture) {
+    auto it = pictures_.find(cmd.picture->id());
+    if (it != pictures_.end()) Used(it->second, *cmd.picture, it->second.shrink);
+  } else if (cmd.kind == DrawCommand::Kind::Text) {
+    auto it = texts_.find(CopyKeeping::TextKey(cmd.text, cmd.pixelSize, cmd.bold));
+    if (it != texts_.end()) it->second.lastUse = frame_;
+  }
+}
+
 const CanvasImage* SoftwareRenderer::CopyOf(const PicturePtr& picture, float drawnScale) {
   // Drawn bigger later, the copy is made again at the size needed.
   const int shrink = PictureReduction::For(*picture, drawnScale);
@@ -39,11 +57,7 @@ const CanvasImage* SoftwareRenderer::CopyOf(const PicturePtr& picture, float dra
   if (it != pictures_.end()) {
     PictureCopy& copy = it->second;
     if (copy.shrink <= shrink) {
-      copy.lastUse = frame_;
-      if (!copy.released && frame_ - copy.madeAt >= kSettleFrames) {
-        picture->ReleasePixels();
-        copy.released = shrink == 1;
-      }
+      Used(copy, *picture, shrink);
       return &copy.image;
     }
     pictures_.erase(it);
@@ -99,6 +113,34 @@ PixelRect SoftwareRenderer::ToOutput(const Rect& r) const {
   return PixelRect::Intersect(out, viewport_);
 }
 
+// Dialogs wait beside the screen until they slide in: painting their pictures and making their
+// texts cost the first frame some 3 ms for nothing shown.
+bool SoftwareRenderer::OutOfSight(const DrawCommand& cmd) const {
+  Rect reach;
+  if (cmd.kind == DrawCommand::Kind::Quad) {
+    Vec2 lo = cmd.corners[0], hi = cmd.corners[0];
+    for (const Vec2& p : cmd.corners) {
+      lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
+      hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+    }
+    reach = Rect::MinMax(lo, hi);
+  } else if (cmd.kind == DrawCommand::Kind::Text) {
+    // Its size is known only once it is made, but upright text grows right and down from its
+    // origin: it can reach no further left or up than that.
+    const Vec2 x = cmd.corners[1], y = cmd.corners[2];
+    if (x.y != 0 || y.x != 0 || !(x.x > 0) || !(y.y > 0)) return false;
+    constexpr float kFar = 1e7f;
+    reach = {cmd.corners[0].x, cmd.corners[0].y, kFar, kFar};
+  } else {
+    return false;
+  }
+  if (reach.Empty() || !std::isfinite(reach.x) || !std::isfinite(reach.y) || !std::isfinite(reach.width) ||
+      !std::isfinite(reach.height))
+    return false;
+  // ToOutput widens to whole pixels, so every pixel whose centre the command could cover is kept.
+  return PixelRect::Intersect(ToOutput(reach), canvas_.clip()).Empty();
+}
+
 void SoftwareRenderer::BeginFrame(const DrawList& frame) {
   ++frame_;
   Screen::Viewport vp = Screen::Letterbox(canvas_.width(), canvas_.height());
@@ -122,8 +164,17 @@ void SoftwareRenderer::EndFrame() {
 void SoftwareRenderer::Render(const DrawList& frame) {
   BeginFrame(frame);
   canvas_.ResetClip();
-  canvas_.Fill({0, 0, canvas_.width(), canvas_.height()}, 0);
-  DrawCommands(frame, viewport_, nullptr);
+  const size_t first = LastCover(frame, viewport_);
+  if (first == frame.commands().size()) {
+    canvas_.Fill({0, 0, canvas_.width(), canvas_.height()}, 0);
+  } else {
+    // Only the letterbox's bars show the cleared black.
+    const int w = canvas_.width(), h = canvas_.height();
+    for (PixelRect bar : {PixelRect{0, 0, w, viewport_.y0}, PixelRect{0, viewport_.y1, w, h},
+                          PixelRect{0, viewport_.y0, viewport_.x0, viewport_.y1}, PixelRect{viewport_.x1, viewport_.y0, w, viewport_.y1}})
+      if (!bar.Empty()) canvas_.Fill(bar, 0);
+  }
+  DrawCommands(frame, viewport_, nullptr, first == frame.commands().size() ? 0 : first);
   painted_.push_back({0, 0, canvas_.width(), canvas_.height()});
   EndFrame();
 }
@@ -147,8 +198,9 @@ bool SoftwareRenderer::RenderChanges(const DrawList& now, const DrawList& before
     // What shows through where nothing draws is the cleared black (not needed under an
     // opaque background).
     canvas_.SetClip(out);
-    if (!CoveredOpaquely(now, out, bounds)) canvas_.Fill(out, 0);
-    DrawCommands(now, out, &bounds);
+    const size_t first = LastCover(now, out);
+    if (first == now.commands().size()) canvas_.Fill(out, 0);
+    DrawCommands(now, out, &bounds, first == now.commands().size() ? 0 : first);
     // Areas kept apart may still overlap once widened to whole output pixels: that only
     // presents a few pixels twice.
     painted_.push_back(out);
@@ -157,30 +209,36 @@ bool SoftwareRenderer::RenderChanges(const DrawList& now, const DrawList& before
   return true;
 }
 
-bool SoftwareRenderer::CoveredOpaquely(const DrawList& frame, const PixelRect& area, const std::vector<Rect>& bounds) {
-  for (size_t i = 0; i < frame.commands().size() && i < bounds.size(); ++i) {
-    if (PixelRect::Intersect(ToOutput(bounds[i]), area).Empty()) continue;
-    // The first command drawn there: an unturned, unclipped, opaque rectangle over all of it?
-    const DrawCommand& c = frame.commands()[i];
-    if (c.kind != DrawCommand::Kind::Quad || c.clip >= 0 || c.color.a < 1) return false;
-    const Vec2* k = c.corners;
-    if (k[0].y != k[1].y || k[2].y != k[3].y || k[0].x != k[3].x || k[1].x != k[2].x) return false;
-    if (c.picture) {
-      const CanvasImage* image = CopyOf(c.picture, PictureReduction::DrawnScale(c, sx_, sy_));
-      if (!image || !image->opaque) return false;
-    }
-    // Where the canvas snaps it: its corners rounded in output pixels.
-    Vec2 lo = canvas_.Map({std::min(k[0].x, k[1].x), std::min(k[0].y, k[3].y)});
-    Vec2 hi = canvas_.Map({std::max(k[0].x, k[1].x), std::max(k[0].y, k[3].y)});
-    return std::round(lo.x) <= area.x0 && std::round(lo.y) <= area.y0 && std::round(hi.x) >= area.x1 && std::round(hi.y) >= area.y1;
-  }
-  return false;
+size_t SoftwareRenderer::LastCover(const DrawList& frame, const PixelRect& area) {
+  const auto& commands = frame.commands();
+  for (size_t i = commands.size(); i-- > 0;)
+    if (Covers(commands[i], area)) return i;
+  return commands.size();
 }
 
-void SoftwareRenderer::DrawCommands(const DrawList& frame, const PixelRect& area, const std::vector<Rect>* bounds) {
+bool SoftwareRenderer::Covers(const DrawCommand& c, const PixelRect& area) {
+  if (c.kind != DrawCommand::Kind::Quad || c.clip >= 0 || c.color.a < 1) return false;
+  const Vec2* k = c.corners;
+  if (k[0].y != k[1].y || k[2].y != k[3].y || k[0].x != k[3].x || k[1].x != k[2].x) return false;
+  // Where the canvas snaps it: its corners rounded in output pixels. Judged before its picture
+  // is looked at, so no copy is made for a quad that does not cover the area.
+  Vec2 lo = canvas_.Map({std::min(k[0].x, k[1].x), std::min(k[0].y, k[3].y)});
+  Vec2 hi = canvas_.Map({std::max(k[0].x, k[1].x), std::max(k[0].y, k[3].y)});
+  if (!(std::round(lo.x) <= area.x0 && std::round(lo.y) <= area.y0 && std::round(hi.x) >= area.x1 && std::round(hi.y) >= area.y1))
+    return false;
+  if (!c.picture) return true;
+  const CanvasImage* image = CopyOf(c.picture, PictureReduction::DrawnScale(c, sx_, sy_));
+  return image && image->opaque;
+}
+
+void SoftwareRenderer::DrawCommands(const DrawList& frame, const PixelRect& area, const std::vector<Rect>* bounds,
+                                    size_t first) {
   int clip = -2;
   const auto& commands = frame.commands();
-  for (size_t i = 0; i < commands.size(); ++i) {
+  // Hidden under an opaque cover: kept as if drawn, like what is out of sight, for when the
+  // cover goes.
+  for (size_t i = 0; i < first && i < commands.size(); ++i) KeepCopies(commands[i]);
+  for (size_t i = first; i < commands.size(); ++i) {
     const DrawCommand& cmd = commands[i];
     if (bounds) {
       if (i >= bounds->size()) break;
@@ -196,6 +254,11 @@ void SoftwareRenderer::DrawCommands(const DrawList& frame, const PixelRect& area
       canvas_.SetClip(r);
     }
     if (canvas_.clip().Empty()) continue;
+    if (OutOfSight(cmd)) {
+      // Copies made earlier are kept as if drawn: one sliding out and in again is not made anew.
+      KeepCopies(cmd);
+      continue;
+    }
     switch (cmd.kind) {
       case DrawCommand::Kind::Quad: {
         const CanvasImage* image = cmd.picture ? CopyOf(cmd.picture, PictureReduction::DrawnScale(cmd, sx_, sy_)) : nullptr;
@@ -206,10 +269,9 @@ void SoftwareRenderer::DrawCommands(const DrawList& frame, const PixelRect& area
       case DrawCommand::Kind::Mesh: {
         const CanvasImage* image = cmd.picture ? CopyOf(cmd.picture, 1) : nullptr;
         if (cmd.picture && !image) break;
-        const auto& indices = frame.indices();
-        if (cmd.firstIndex < 0 || cmd.indexCount <= 0 || static_cast<size_t>(cmd.firstIndex) + cmd.indexCount > indices.size()) break;
-        canvas_.DrawTriangles(image, frame.vertices().data(), frame.vertices().size(), indices.data() + cmd.firstIndex,
-                              static_cast<size_t>(cmd.indexCount));
+        std::span<const int> indices = frame.MeshIndices(cmd);
+        if (indices.empty()) break;
+        canvas_.DrawTriangles(image, frame.vertices().data(), frame.vertices().size(), indices.data(), indices.size());
         break;
       }
       case DrawCommand::Kind::Text: {

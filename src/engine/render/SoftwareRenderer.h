@@ -57,14 +57,25 @@ class SoftwareRenderer {
     uint64_t lastUse = 0;
   };
   const CanvasImage* CopyOf(const PicturePtr& picture, float drawnScale);
+  // A copy drawn at `shrink`: its use noted, the picture's own pixels let go once it settled.
+  void Used(PictureCopy& copy, const Picture& picture, int shrink);
+  // The copies a command out of sight already has are kept as if it were drawn; none is made.
+  void KeepCopies(const DrawCommand& cmd);
   const TextLine* LineOf(const DrawCommand& text);
   Vec2 TextSize(const DrawCommand& c);
   void BeginFrame(const DrawList& frame);
   void EndFrame();
-  // Plays the commands in order; with an `area` (frame pixels), only those whose `bounds` meet it.
-  void DrawCommands(const DrawList& frame, const PixelRect& area, const std::vector<Rect>* bounds);
-  // Whether the first command drawn in `area` (output pixels) covers it with opaque pixels.
-  bool CoveredOpaquely(const DrawList& frame, const PixelRect& area, const std::vector<Rect>& bounds);
+  // Plays the commands in order from `first` (those before it only keep their copies); with
+  // `bounds`, only those whose bounds meet `area` (output pixels).
+  void DrawCommands(const DrawList& frame, const PixelRect& area, const std::vector<Rect>* bounds, size_t first);
+  // The last command that covers `area` (output pixels) with opaque pixels, under which nothing
+  // drawn earlier shows; the command count when none does.
+  size_t LastCover(const DrawList& frame, const PixelRect& area);
+  // Whether a command is an unturned, unclipped, opaque rectangle over all of `area`.
+  bool Covers(const DrawCommand& c, const PixelRect& area);
+  // Whether a quad or text lies wholly outside the clip, judged before its picture is painted or
+  // its text made.
+  bool OutOfSight(const DrawCommand& cmd) const;
   // A frame rectangle in output pixels (widened to whole pixels), inside the viewport.
   PixelRect ToOutput(const Rect& r) const;
   void DropUnseenFor(uint64_t pictureFrames, uint64_t textFrames);
