@@ -291,7 +291,7 @@ std::vector<int64_t> MatchStore::RecentScoresNear(Database& db, int roomId, int 
       "SELECT g.score FROM (SELECT score, user_id, ended_at, id FROM games "
       "WHERE room_id = ?1 AND score IS NOT NULL AND forfeit = 0 AND verified = 1 "
       "ORDER BY ended_at DESC, id DESC LIMIT ?6) g LEFT JOIN ratings r ON r.user_id = g.user_id "
-      "WHERE ABS(COALESCE(r.rating, ?5) - ?3) <= 1000 * ?4 ORDER BY g.ended_at DESC, g.id DESC LIMIT ?2");
+      "WHERE ABS(COALESCE(r.rating, ?5) - ?3) <= 1000 * ?4 LIMIT ?2");
   q->Bind(1, roomId).Bind(2, limit).Bind(3, rating).Bind(4, band).Bind(5, RatingStore::StartingThousandths());
   q->Bind(6, static_cast<int64_t>(limit) * kNearLookBack);
   return IntColumn(*q);

@@ -91,7 +91,8 @@ class MatchStore {
   static std::vector<int64_t> RecentScores(Database& db, int roomId, int limit);
   // The same, from players whose rating is within `band` points of `rating` (thousandths), among
   // the room's last kNearLookBack * `limit` settled games: a rating nobody near has played at
-  // would otherwise walk the whole table, on the writer, for every such match begin.
+  // would otherwise walk the whole table, on the writer, for every such match begin. In no
+  // promised order (a sample): sorting them again cost more than the whole look-up.
   static std::vector<int64_t> RecentScoresNear(Database& db, int roomId, int limit, int64_t rating, int band);
   static constexpr int kNearLookBack = 20;
 };
