@@ -115,7 +115,7 @@ MatchService::Json MatchService::MatchBegin(RequestContext& ctx) {
       matchId = MatchStore::InsertHouseMatch(db, config->id, Crypto::RandomSeed(), now, rival.name, rival.headIndex,
                                              rival.score);
     } else {
-      matchId = MatchStore::InsertMatch(db, config->id, Crypto::RandomSeed(), now, true);
+      matchId = MatchStore::InsertMatch(db, config->id, Crypto::RandomSeed(), now);
     }
   }
 

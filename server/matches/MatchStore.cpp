@@ -152,9 +152,9 @@ void MatchStore::TouchMatchOfGame(Database& db, int64_t userId, int64_t gameNo) 
   q->Bind(1, userId).Bind(2, gameNo).Run();
 }
 
-int64_t MatchStore::InsertMatch(Database& db, int roomId, int32_t seed, int64_t now, bool open) {
-  auto q = db.Prepare("INSERT INTO matches(room_id, seed, created_at, open) VALUES(?1, ?2, ?3, ?4) RETURNING id");
-  q->Bind(1, roomId).Bind(2, static_cast<int64_t>(seed)).Bind(3, now).Bind(4, open ? 1 : 0);
+int64_t MatchStore::InsertMatch(Database& db, int roomId, int32_t seed, int64_t now) {
+  auto q = db.Prepare("INSERT INTO matches(room_id, seed, created_at, open) VALUES(?1, ?2, ?3, 1) RETURNING id");
+  q->Bind(1, roomId).Bind(2, static_cast<int64_t>(seed)).Bind(3, now);
   return q->RunReturningId();
 }
 

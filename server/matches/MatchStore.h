@@ -38,7 +38,8 @@ class MatchStore {
   // the first statement of a read-committed job; its later statements then read every job
   // that held the lock before. Nothing on an SQLite file, whose one writer needs no lock.
   static void TouchMatchOfGame(Database& db, int64_t userId, int64_t gameNo);
-  static int64_t InsertMatch(Database& db, int roomId, int32_t seed, int64_t now, bool open);
+  // A match open for a second player to join.
+  static int64_t InsertMatch(Database& db, int roomId, int32_t seed, int64_t now);
   // A match against the house from the start: closed, with its rival, in one write.
   static int64_t InsertHouseMatch(Database& db, int roomId, int32_t seed, int64_t now, const std::string& name, int head,
                                   int score);

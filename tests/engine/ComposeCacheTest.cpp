@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "engine/platform/ComposeCache.h"
+#include "support/FreshDir.h"
 #include "support/SavedVariable.h"
 
 namespace {
@@ -19,9 +20,7 @@ using bd::engine::ComposeCache;
 class ComposeCacheTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("bd_compose_" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    dir = bd::test::FreshDir("bd_compose_");
     ::unsetenv(ComposeCache::kVariable);
   }
   void TearDown() override { fs::remove_all(dir); }

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "engine/platform/SessionBus.h"
+#include "support/FreshDir.h"
 #include "support/SavedVariable.h"
 
 namespace {
@@ -24,9 +25,7 @@ using bd::engine::SessionBus;
 class SessionBusTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    runtime = fs::temp_directory_path() / ("bd_bus_" + std::to_string(getpid()));
-    fs::remove_all(runtime);
-    fs::create_directories(runtime);
+    runtime = bd::test::FreshDir("bd_bus_");
     ::unsetenv(SessionBus::kAddressVariable);
     ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
   }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "GameServer.h"
+#include "support/FreshDir.h"
 
 namespace bd::server::test {
 namespace {
@@ -44,9 +45,7 @@ std::string ReadAll(int fd) {
 class BindThenServe : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("bd_bind_serve_" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    dir = bd::test::FreshDir("bd_bind_serve_");
     options.dbPath = (dir / "server.db").string();
     options.quiet = true;
   }
