@@ -57,13 +57,14 @@ struct Fixture {
     eng.Step(1.0f / 60);
   }
   Engine eng;
+  SceneRenderer scenes;
   DrawList list;
 };
 
 void BM_BuildDrawList(benchmark::State& state) {
   Fixture f;
   for (auto _ : state) {
-    SceneRenderer::Build(f.list, 540, 960);
+    f.scenes.Build(f.list, 540, 960);
     benchmark::DoNotOptimize(f.list.commands().data());
   }
   state.counters["commands"] = static_cast<double>(f.list.commands().size());
@@ -77,7 +78,7 @@ void BM_PaintOffscreen(benchmark::State& state) {
     state.SkipWithError("no offscreen renderer");
     return;
   }
-  SceneRenderer::Build(f.list, 540, 960);
+  f.scenes.Build(f.list, 540, 960);
   r->Draw(f.list);  // textures and text made once
   for (auto _ : state) r->Draw(f.list);
 }
@@ -92,7 +93,7 @@ void BM_OffscreenFrame(benchmark::State& state) {
   }
   for (auto _ : state) {
     f.eng.Step(1.0f / 60);
-    SceneRenderer::Build(f.list, 540, 960);
+    f.scenes.Build(f.list, 540, 960);
     r->Draw(f.list);
   }
 }

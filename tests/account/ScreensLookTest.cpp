@@ -69,7 +69,7 @@ class ScreensLookTest : public ::testing::Test {
   void Shoot(const std::string& name) {
     rig->Run(0.7f);
     engine::DrawList frame;
-    engine::SceneRenderer::Build(frame, engine::Screen::width(), engine::Screen::height());
+    scenes.Build(frame, engine::Screen::width(), engine::Screen::height());
     renderer->Draw(frame);
     if (const char* dir = std::getenv("BD_SCREENSHOT_DIR")) {
       std::filesystem::create_directories(dir);
@@ -97,6 +97,7 @@ class ScreensLookTest : public ::testing::Test {
   Loopback server;
   TempStores stores;
   std::unique_ptr<engine::SdlOffscreenRenderer> renderer;
+  engine::SceneRenderer scenes;
   std::unique_ptr<ClientRig> rig;
 };
 

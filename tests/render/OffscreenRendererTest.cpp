@@ -61,11 +61,12 @@ class OffscreenRendererTest : public ::testing::Test {
     if (!r) return r;
     Screen::Viewport v = Screen::Letterbox(w, h);
     Screen::SetSize(v.w, v.h);
-    SceneRenderer::Build(list, v.w, v.h);
+    scenes.Build(list, v.w, v.h);
     r->Draw(list);
     return r;
   }
   Engine eng;
+  SceneRenderer scenes;
   Canvas* canvas = nullptr;
   DrawList list;
   std::filesystem::path dir;

@@ -123,7 +123,7 @@ class PartialPaintTest : public ::testing::Test {
   DrawList Frame() {
     eng.Step(1.0f / 60);
     DrawList list;
-    SceneRenderer::Build(list, kW, kH);
+    scenes.Build(list, kW, kH);
     return list;
   }
   // Paints `before` whole, then only what `now` changed; the result against `now` painted whole.
@@ -149,6 +149,7 @@ class PartialPaintTest : public ::testing::Test {
   }
 
   Engine eng;
+  SceneRenderer scenes;
   bool acquired = false;
   GameObject* wheel = nullptr;
   Text* label = nullptr;

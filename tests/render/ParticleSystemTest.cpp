@@ -26,6 +26,7 @@ class ParticleSystemTest : public ::testing::Test {
     for (int i = 0; i < static_cast<int>(seconds * 60 + 0.5f); ++i) eng.Step(1.0f / 60);
   }
   Engine eng;
+  SceneRenderer scenes;
 };
 
 TEST_F(ParticleSystemTest, BurstLivesItsLifeThenTheObjectGoes) {
@@ -82,7 +83,7 @@ TEST_F(ParticleSystemTest, GravityPullsParticlesDownAndTheyAreDrawn) {
   p->transform()->SetPosition({0, 0});
   Run(0.5f);
   DrawList list;
-  SceneRenderer::Build(list, 540, 960);
+  scenes.Build(list, 540, 960);
   int quads = 0;
   for (auto& c : list.commands()) {
     if (c.source != p) continue;
@@ -101,7 +102,7 @@ TEST_F(ParticleSystemTest, SameSeedSameParticles) {
   ParticleSystem* b = Emitter(s);
   Run(0.1f);
   DrawList list;
-  SceneRenderer::Build(list, 540, 960);
+  scenes.Build(list, 540, 960);
   std::vector<Vec2> pa, pb;
   for (auto& c : list.commands()) {
     if (c.source == a) pa.push_back(c.corners[0]);

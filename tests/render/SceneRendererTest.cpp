@@ -34,10 +34,11 @@ class SceneRendererTest : public ::testing::Test {
     });
   }
   std::vector<const void*> Drawn() {
-    SceneRenderer::Build(list, 540, 960);
+    scenes.Build(list, 540, 960);
     return list.sources();
   }
   Engine eng;
+  SceneRenderer scenes;
   Camera* cam = nullptr;
   DrawList list;
 };
@@ -85,7 +86,7 @@ TEST_F(SceneRendererTest, SpriteQuadFollowsTheTransform) {
   SpriteRenderer* s = Sprite("s", 0);
   s->transform()->SetPosition({1, 2});
   s->transform()->SetLocalScale({10, 10});
-  SceneRenderer::Build(list, 540, 960);
+  scenes.Build(list, 540, 960);
   const DrawCommand* quad = nullptr;
   for (auto& c : list.commands())
     if (c.source == s) quad = &c;
@@ -97,14 +98,14 @@ TEST_F(SceneRendererTest, SpriteQuadFollowsTheTransform) {
   EXPECT_NEAR(quad->corners[2].y, 288 + 76.8, 1e-3);
   // Flipped: the picture's left edge is drawn on the right.
   s->SetFlipX(true);
-  SceneRenderer::Build(list, 540, 960);
+  scenes.Build(list, 540, 960);
   for (auto& c : list.commands())
     if (c.source == s) quad = &c;
   EXPECT_NEAR(quad->corners[0].x, 366 + 76.8, 1e-3);
   // Turned a quarter counter-clockwise: the top-left corner goes to the bottom-left.
   s->SetFlipX(false);
   s->transform()->SetLocalRotation(90);
-  SceneRenderer::Build(list, 540, 960);
+  scenes.Build(list, 540, 960);
   for (auto& c : list.commands())
     if (c.source == s) quad = &c;
   EXPECT_NEAR(quad->corners[0].x, 366 - 76.8, 1e-3);

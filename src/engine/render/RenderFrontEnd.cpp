@@ -13,7 +13,7 @@ void RenderFrontEnd::UpdateScreen() {
 }
 
 void RenderFrontEnd::Present() {
-  SceneRenderer::Build(frame_, Screen::width(), Screen::height());
+  scenes_.Build(frame_, Screen::width(), Screen::height());
   renderer_->Draw(frame_);
 }
 

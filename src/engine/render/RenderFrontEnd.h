@@ -4,6 +4,7 @@
 #include "engine/platform/FrontEnd.h"
 #include "engine/render/DrawList.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/SceneRenderer.h"
 
 namespace bd::engine {
 
@@ -24,6 +25,7 @@ class RenderFrontEnd : public FrontEnd {
 
  protected:
   std::unique_ptr<Renderer> renderer_;
+  SceneRenderer scenes_;
   DrawList frame_;
 };
 

@@ -29,25 +29,23 @@ void CollectWorld(Transform* t, std::vector<WorldDrawable*>& out) {
   for (Transform* ch : t->children()) CollectWorld(ch, out);
 }
 
-void Background(DrawList& list, Color top, Color bottom) {
+}  // namespace
+
+void SceneRenderer::Background(DrawList& list, Color top, Color bottom) {
   float w = static_cast<float>(list.width()), h = static_cast<float>(list.height());
   if (top == bottom) {
     list.AddRect({0, 0, w, h}, top);
     return;
   }
   // A small gradient picture stretched over the screen: cheap for every back end.
-  static Color lastTop, lastBottom;
-  static SpritePtr g;
-  if (!g || !(lastTop == top) || !(lastBottom == bottom)) {
-    g = PictureKit::VerticalGradient(top.WithAlpha(1), bottom.WithAlpha(1), 256);
-    lastTop = top;
-    lastBottom = bottom;
+  if (!gradient_ || !(gradientTop_ == top) || !(gradientBottom_ == bottom)) {
+    gradient_ = PictureKit::VerticalGradient(top.WithAlpha(1), bottom.WithAlpha(1), 256);
+    gradientTop_ = top;
+    gradientBottom_ = bottom;
   }
   Vec2 corners[4] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
-  list.AddQuad(g->picture(), corners, 0, 0, 1, 1, Color(1, 1, 1, 1));
+  list.AddQuad(gradient_->picture(), corners, 0, 0, 1, 1, Color(1, 1, 1, 1));
 }
-
-}  // namespace
 
 void SceneRenderer::Build(DrawList& list, int width, int height) {
   list.Reset(width, height);

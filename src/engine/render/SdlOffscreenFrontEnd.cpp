@@ -13,7 +13,7 @@ std::unique_ptr<SdlOffscreenFrontEnd> SdlOffscreenFrontEnd::Create(int width, in
 }
 
 void SdlOffscreenFrontEnd::Present() {
-  SceneRenderer::Build(frame_, Screen::width(), Screen::height());
+  scenes_.Build(frame_, Screen::width(), Screen::height());
   presented_ = true;
 }
 
