@@ -47,6 +47,7 @@
 #include "GameServer.h"
 #include "config/ServerConfig.h"
 #include "db/Database.h"
+#include "db/JobTimes.h"
 #include "pg/PgConnection.h"
 #include "http/HttpLib.h"
 #include "http/RequestSignature.h"
@@ -81,6 +82,7 @@ std::map<std::string, double> gCpuSeconds;               // CPU time of the whol
 std::map<std::string, double> gClientCpuSeconds;         // CPU time of the client threads in the runs
 std::map<std::string, double> gDbCpuSeconds;             // CPU time of the database threads in the runs
 std::map<std::string, std::map<std::string, int64_t>> gConflicts;  // per name and request type
+std::map<std::string, bd::server::JobTimes> gDbTimes;  // the servers' database waits and runs, per name
 
 // Conflicts the servers' requests have met so far, per request type.
 std::map<std::string, int64_t> ConflictsNow(const std::vector<bd::server::GameServer*>& servers) {
@@ -386,6 +388,7 @@ void RunFlow(benchmark::State& state, const std::vector<bd::server::GameServer*>
       if (state.thread_index() == 0) {
         dbCpuBegan = DbThreadCpuSeconds();
         conflictsBegan = ConflictsNow(servers);
+        for (bd::server::GameServer* server : servers) server->DatabaseTimes()->Clear();
       }
       threadCpuBegan = ThreadCpuSeconds();
     }
@@ -422,6 +425,7 @@ void RunFlow(benchmark::State& state, const std::vector<bd::server::GameServer*>
     gCpuSeconds[name] += cpuSeconds;
     gDbCpuSeconds[name] += dbCpuSeconds;
     for (const auto& [type, n] : ConflictsNow(servers)) gConflicts[name][type] += n - conflictsBegan[type];
+    for (bd::server::GameServer* server : servers) gDbTimes[name].AddFrom(*server->DatabaseTimes());
   }
 }
 
@@ -470,6 +474,16 @@ void PrintSummary(const std::string& name, std::vector<double>& lat) {
     std::printf("    %-18s %7zu  p50 %.3f ms, p99 %.3f ms, max %.3f ms, %lld conflicts\n", type.c_str(),
                 byType.size(), byType[byType.size() / 2] / 1000.0, byType[byType.size() * 99 / 100] / 1000.0,
                 byType.back() / 1000.0, static_cast<long long>(gConflicts[name][type]));
+  }
+  // Where the server's side of it went: waiting for a database lane (or the batch before), then
+  // the job there (every attempt, pauses and commit), as histograms 9% wide.
+  for (const auto& [type, t] : gDbTimes[name].Summaries()) {
+    if (t.jobs == 0) continue;
+    std::printf("    %-18s database: queue p50 %.2f p99 %.2f mean %.2f ms, job p50 %.2f p99 %.2f mean %.2f ms, "
+                "%.3f runs per job\n",
+                type.c_str(), t.queueP50Us / 1000.0, t.queueP99Us / 1000.0, t.queueMeanUs / 1000.0, t.runP50Us / 1000.0,
+                t.runP99Us / 1000.0, t.runMeanUs / 1000.0,
+                static_cast<double>(t.attempts) / static_cast<double>(t.jobs));
   }
 }
 
