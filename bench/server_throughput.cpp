@@ -18,7 +18,8 @@
 //       --benchmark_filter='BM_MatchFlow/.*threads:(1|32)$'   (one command line)
 // (the matched players' server keeps its own SQLite file). --db_connections=N sets each
 // instance's writing connections there (server.db_connections); the conflicts the requests met
-// (each run again or answered busy) are printed per request type.
+// (each run again or answered busy) are printed per request type, with each type's wait for a
+// database lane and its time there; --replay_workers=N sets each instance's replay.workers.
 // --transport=https serves and calls over TLS instead (a throwaway certificate, verified by the
 // clients, one handshake per client and its connection reused after it).
 #include <benchmark/benchmark.h>
@@ -63,6 +64,7 @@ std::vector<bd::server::GameServer*> gServers;  // rooms that give the house riv
 std::string gDb;                                 // their database; empty: an SQLite file
 int gInstances = 1;
 int gDbConnections = 0;                          // 0: the config's
+int gReplayWorkers = -1;                         // per instance; -1: the config's (0, one per core)
 bd::server::GameServer* gPairServer = nullptr;  // rooms that wait for a real rival
 bd::bench::IdleHold gIdle;
 int gWheelPrograms = 3;
@@ -196,6 +198,7 @@ bd::server::GameServer* StartServer(const std::string& folder, int houseWaitSeco
                        {"grants", {{"new_guest_chips", 1000000000}}},
                        {"server", {{"max_connections_per_address", 2048}, {"keep_alive_seconds", 600}}}};
   if (gDbConnections > 0) o.configOverrides["server"]["db_connections"] = gDbConnections;
+  if (gReplayWorkers >= 0 && !db.empty()) o.configOverrides["replay"]["workers"] = gReplayWorkers;
   if (gHttps) {
     if (gCert.certPath.empty() && !gCert.Make(gDir.string())) {
       std::fprintf(stderr, "cannot make the benchmark certificate\n");
@@ -508,6 +511,8 @@ int main(int argc, char** argv) {
   if (!instances.empty()) gInstances = std::atoi(instances.c_str());
   const std::string connections = TakeFlag(&argc, argv, "db_connections");
   if (!connections.empty()) gDbConnections = std::atoi(connections.c_str());
+  const std::string workers = TakeFlag(&argc, argv, "replay_workers");
+  if (!workers.empty()) gReplayWorkers = std::atoi(workers.c_str());
   if (gDbConnections < 0 || gDbConnections > 64) {
     std::fprintf(stderr, "--db_connections is 1 to 64\n");
     return 1;
@@ -532,6 +537,13 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (!serverCpus.empty() && !PinThisThread(serverCpus)) return 1;
   StartServers();
+  if (!gDb.empty()) {
+    // What the figures were measured with, printed beside them.
+    std::printf("PostgreSQL: %d instance(s), server.db_connections %s, replay.workers %s per instance, %u cores\n",
+                gInstances, gDbConnections > 0 ? std::to_string(gDbConnections).c_str() : "as configured (4)",
+                gReplayWorkers >= 0 ? std::to_string(gReplayWorkers).c_str() : "as configured (0: one per core)",
+                std::thread::hardware_concurrency());
+  }
   if (!clientCpus.empty() && !PinThisThread(clientCpus)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   for (auto& [name, lat] : gLatencies) PrintSummary(name, lat);

@@ -30,7 +30,10 @@ MatchService::MatchService(const ServerConfig& config, std::function<int64_t()> 
     : config_(config), clock_(std::move(clock)), replays_(replays), verifier_(verifier) {}
 
 void MatchService::Register(ApiRouter& router) {
-  router.Add("POST", "game/match/begin", {true, nullptr, [this](RequestContext& c) { return MatchBegin(c); }});
+  // game/match/begin runs read committed as well: the player's row, the match it joins and the
+  // room it opens a match in are locked before what they decide is read (see MatchBegin).
+  router.Add("POST", "game/match/begin",
+             {true, nullptr, [this](RequestContext& c) { return MatchBegin(c); }, false, TxIsolation::kReadCommitted});
   router.Add("POST", "game/match/end",
              {true, [this](RequestContext& c) { WaitForRival(c); }, [this](RequestContext& c) { return MatchResult(c); }});
   // game/begin and game/end run read committed: before they read any game they take the match's
@@ -99,13 +102,18 @@ MatchService::Json MatchService::MatchBegin(RequestContext& ctx) {
   const int64_t feeCents = config->FeeInMoney() ? fee : 0;
   const int64_t now = ctx.Now();
 
+  // On a database server at read committed every statement reads what was committed when it
+  // began. The player's row comes first: two begins of one player run one after the other, so
+  // the game number below is new and the fee is taken from the balance as it stands.
+  MatchStore::LockPlayer(db, ctx.UserId());
   int64_t matchId = 0;
   if (config->houseWaitSeconds > 0) {
-    if (auto open = MatchStore::FindJoinable(db, config->id, ctx.UserId(), now - config->houseWaitSeconds,
-                                             RatingStore::Thousandths(db, ctx.UserId()), config_.ratingBand,
-                                             config_.ratingBandPerSecond, config_.ratingBandMax, now)) {
-      matchId = open->id;
-      MatchStore::ClosePairing(db, matchId, now);
+    matchId = JoinWaiting(ctx, *config, MatchStore::Held::kSkip);
+    if (matchId == 0 && db.Shared()) {
+      // Nothing to join: before opening, wait for anyone opening in this room now and look
+      // again, waiting for matches others hold too, so two players searching at once meet.
+      MatchStore::LockRoom(db, config->id);
+      matchId = JoinWaiting(ctx, *config, MatchStore::Held::kWait);
     }
   }
   const bool joined = matchId != 0;
@@ -137,6 +145,22 @@ MatchService::Json MatchService::MatchBegin(RequestContext& ctx) {
   data["info"] = View(ctx, game);
   data["balance"] = Wallet::ToJson(Wallet::Get(db, ctx.UserId()));
   return data;
+}
+
+int64_t MatchService::JoinWaiting(RequestContext& ctx, const RoomConfig& room, MatchStore::Held held) {
+  Database& db = ctx.Db();
+  const int64_t now = ctx.Now();
+  const int64_t rating = RatingStore::Thousandths(db, ctx.UserId());
+  // A match found may turn out taken once its lock is granted (its opener gave up, another
+  // player got in first); the next search reads that and passes it by.
+  for (int attempt = 0; attempt < kJoinAttempts; ++attempt) {
+    const std::optional<MatchRow> open =
+        MatchStore::FindJoinable(db, room.id, ctx.UserId(), now - room.houseWaitSeconds, rating, config_.ratingBand,
+                                 config_.ratingBandPerSecond, config_.ratingBandMax, now, held);
+    if (!open) return 0;
+    if (MatchStore::ClosePairing(db, open->id, ctx.UserId(), now)) return open->id;
+  }
+  return 0;
 }
 
 void MatchService::WaitForRival(RequestContext& ctx) {

@@ -9,6 +9,7 @@
 #include "http/ApiRouter.h"
 #include "matches/GameRow.h"
 #include "matches/MatchState.h"
+#include "matches/MatchStore.h"
 #include "replay/ReplayPool.h"
 #include "replay/ReplayVerifier.h"
 
@@ -27,6 +28,11 @@ class MatchService {
 
  private:
   Json MatchBegin(RequestContext& ctx);
+  // Joins the first waiting match of the room the player may join (its opener's wait not over,
+  // rating near): the match's id, 0 when there is none.
+  int64_t JoinWaiting(RequestContext& ctx, const RoomConfig& room, MatchStore::Held held);
+  // Searches of one match begin: each failed one has seen a match taken that the next skips.
+  static constexpr int kJoinAttempts = 4;
   void WaitForRival(RequestContext& ctx);
   Json MatchResult(RequestContext& ctx);
   Json GameBegin(RequestContext& ctx);
