@@ -1,4 +1,6 @@
 #include "matches/MatchStore.h"
+
+#include "db/DatabaseError.h"
 #include "rating/RatingStore.h"
 
 namespace bd::server {
@@ -172,11 +174,14 @@ int64_t MatchStore::InsertHouseMatch(Database& db, int roomId, int32_t seed, int
   return q->RunReturningId();
 }
 
-void MatchStore::LockPlayer(Database& db, int64_t userId) {
-  if (!db.Shared()) return;
+Balance MatchStore::LockedBalance(Database& db, int64_t userId) {
+  static const std::string sql = "SELECT chips, money_cents FROM users WHERE id = ?1";
   // Not FOR UPDATE, which would also hold up rows that merely refer to the player.
-  auto q = db.Prepare("SELECT id FROM users WHERE id = ?1 FOR NO KEY UPDATE");
-  q->Bind(1, userId).Run();
+  static const std::string locking = sql + " FOR NO KEY UPDATE";
+  auto q = db.Prepare(db.Shared() ? locking.c_str() : sql.c_str());
+  q->Bind(1, userId);
+  if (!q->Step()) throw DatabaseError("balance of an unknown user");
+  return Balance{q->Int(0), q->Int(1)};
 }
 
 void MatchStore::LockRoom(Database& db, int roomId) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "accounts/Wallet.h"
 #include "db/Database.h"
 #include "matches/GameRow.h"
 #include "matches/MatchRow.h"
@@ -38,10 +39,11 @@ class MatchStore {
   static std::optional<MatchRow> FindJoinable(Database& db, int roomId, int64_t userId, int64_t openSince,
                                               int64_t rating, int band, int perSecond, int maxBand, int64_t now,
                                               Held held = Held::kSkip);
-  // Locks the player's row to the commit, as the first statement of a read-committed match
-  // begin: its game number and its fee are then decided on all that the player's earlier jobs
-  // committed. Nothing on an SQLite file.
-  static void LockPlayer(Database& db, int64_t userId);
+  // The player's balance; on a database server the row is locked to the commit, as the first
+  // statement of a read-committed match begin: its game number and its fee are then decided on
+  // all that the player's earlier jobs committed, and the balance stays as read but for this
+  // job's own changes.
+  static Balance LockedBalance(Database& db, int64_t userId);
   // Only one job at a time may open a waiting match in the room (to the commit): whoever comes
   // next searches again and finds it. Nothing on an SQLite file.
   static void LockRoom(Database& db, int roomId);

@@ -551,14 +551,20 @@ TEST_F(SharedMatchFlow, FiftyBeginsOnThreeInstancesTakeExactlyTheThreeFeesTheBal
                         "SELECT id, 'test_set', 300 - chips, 0, '', 0 FROM users; UPDATE users SET chips = 300");
   }
   std::vector<int> codes(50);
+  std::vector<int64_t> left(50, -1);
   std::vector<std::thread> threads;
   for (int i = 0; i < 50; ++i) {
     threads.emplace_back([&, i] {
-      codes[i] = CallOn(i, a, "POST", "game/match/begin", {{"type", "1"}, {"room_params", Room(2)}}, -3000 - i).Code();
+      const RawReply r = CallOn(i, a, "POST", "game/match/begin", {{"type", "1"}, {"room_params", Room(2)}}, -3000 - i);
+      codes[i] = r.Code();
+      if (r.Code() == 0) left[i] = r.Data()["balance"]["chips"].get<int64_t>();
     });
   }
   for (auto& t : threads) t.join();
   EXPECT_EQ(std::count(codes.begin(), codes.end(), 0), 3);
+  // Each taker was told the balance its own fee left.
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(std::vector<int64_t>(left.end() - 3, left.end()), (std::vector<int64_t>{0, 100, 200}));
   EXPECT_EQ(std::count(codes.begin(), codes.end(), ApiCode::kInsufficientBalance), 47) << testing::PrintToString(codes);
   EXPECT_EQ(a.Balance()["chips"], 0);
   EXPECT_EQ(One("SELECT COUNT(*) FROM games"), 3);
