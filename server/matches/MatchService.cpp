@@ -110,12 +110,14 @@ MatchService::Json MatchService::MatchBegin(RequestContext& ctx) {
   // change it before the commit (joined: locked; opened here: not visible to others yet).
   MatchState state;
   if (config->houseWaitSeconds > 0) {
-    state.match = JoinWaiting(ctx, *config, MatchStore::Held::kSkip);
+    // Decides only how near a rival must be: a moment old is as good.
+    const int64_t rating = RatingStore::Thousandths(db, ctx.UserId());
+    state.match = JoinWaiting(ctx, *config, rating, MatchStore::Held::kSkip);
     if (!state.match && db.Shared()) {
       // Nothing to join: before opening, wait for anyone opening in this room now and look
       // again, waiting for matches others hold too, so two players searching at once meet.
       MatchStore::LockRoom(db, config->id);
-      state.match = JoinWaiting(ctx, *config, MatchStore::Held::kWait);
+      state.match = JoinWaiting(ctx, *config, rating, MatchStore::Held::kWait);
     }
   }
   const bool joined = state.match.has_value();
@@ -163,11 +165,10 @@ MatchService::Json MatchService::MatchBegin(RequestContext& ctx) {
   return data;
 }
 
-std::optional<MatchRow> MatchService::JoinWaiting(RequestContext& ctx, const RoomConfig& room,
+std::optional<MatchRow> MatchService::JoinWaiting(RequestContext& ctx, const RoomConfig& room, int64_t rating,
                                                   MatchStore::Held held) {
   Database& db = ctx.Db();
   const int64_t now = ctx.Now();
-  const int64_t rating = RatingStore::Thousandths(db, ctx.UserId());
   // A match found may turn out taken once its lock is granted (its opener gave up, another
   // player got in first); the next search reads that and passes it by.
   for (int attempt = 0; attempt < kJoinAttempts; ++attempt) {
