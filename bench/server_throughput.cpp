@@ -18,7 +18,8 @@
 //       --benchmark_filter='BM_MatchFlow/.*threads:(1|32)$'   (one command line)
 // (the matched players' server keeps its own SQLite file). --db_connections=N sets each
 // instance's writing connections there (server.db_connections); the conflicts the requests met
-// (each run again or answered busy) are printed per request type.
+// (each run again or answered busy) are printed per request type, with each type's wait for a
+// database lane and its time there; --replay_workers=N sets each instance's replay.workers.
 // --transport=https serves and calls over TLS instead (a throwaway certificate, verified by the
 // clients, one handshake per client and its connection reused after it).
 #include <benchmark/benchmark.h>
@@ -47,6 +48,7 @@
 #include "GameServer.h"
 #include "config/ServerConfig.h"
 #include "db/Database.h"
+#include "db/JobTimes.h"
 #include "pg/PgConnection.h"
 #include "http/HttpLib.h"
 #include "http/RequestSignature.h"
@@ -62,6 +64,7 @@ std::vector<bd::server::GameServer*> gServers;  // rooms that give the house riv
 std::string gDb;                                 // their database; empty: an SQLite file
 int gInstances = 1;
 int gDbConnections = 0;                          // 0: the config's
+int gReplayWorkers = -1;                         // per instance; -1: the config's (0, one per core)
 bd::server::GameServer* gPairServer = nullptr;  // rooms that wait for a real rival
 bd::bench::IdleHold gIdle;
 int gWheelPrograms = 3;
@@ -81,6 +84,7 @@ std::map<std::string, double> gCpuSeconds;               // CPU time of the whol
 std::map<std::string, double> gClientCpuSeconds;         // CPU time of the client threads in the runs
 std::map<std::string, double> gDbCpuSeconds;             // CPU time of the database threads in the runs
 std::map<std::string, std::map<std::string, int64_t>> gConflicts;  // per name and request type
+std::map<std::string, bd::server::JobTimes> gDbTimes;  // the servers' database waits and runs, per name
 
 // Conflicts the servers' requests have met so far, per request type.
 std::map<std::string, int64_t> ConflictsNow(const std::vector<bd::server::GameServer*>& servers) {
@@ -194,6 +198,7 @@ bd::server::GameServer* StartServer(const std::string& folder, int houseWaitSeco
                        {"grants", {{"new_guest_chips", 1000000000}}},
                        {"server", {{"max_connections_per_address", 2048}, {"keep_alive_seconds", 600}}}};
   if (gDbConnections > 0) o.configOverrides["server"]["db_connections"] = gDbConnections;
+  if (gReplayWorkers >= 0 && !db.empty()) o.configOverrides["replay"]["workers"] = gReplayWorkers;
   if (gHttps) {
     if (gCert.certPath.empty() && !gCert.Make(gDir.string())) {
       std::fprintf(stderr, "cannot make the benchmark certificate\n");
@@ -386,6 +391,7 @@ void RunFlow(benchmark::State& state, const std::vector<bd::server::GameServer*>
       if (state.thread_index() == 0) {
         dbCpuBegan = DbThreadCpuSeconds();
         conflictsBegan = ConflictsNow(servers);
+        for (bd::server::GameServer* server : servers) server->DatabaseTimes()->Clear();
       }
       threadCpuBegan = ThreadCpuSeconds();
     }
@@ -422,6 +428,7 @@ void RunFlow(benchmark::State& state, const std::vector<bd::server::GameServer*>
     gCpuSeconds[name] += cpuSeconds;
     gDbCpuSeconds[name] += dbCpuSeconds;
     for (const auto& [type, n] : ConflictsNow(servers)) gConflicts[name][type] += n - conflictsBegan[type];
+    for (bd::server::GameServer* server : servers) gDbTimes[name].AddFrom(*server->DatabaseTimes());
   }
 }
 
@@ -471,6 +478,16 @@ void PrintSummary(const std::string& name, std::vector<double>& lat) {
                 byType.size(), byType[byType.size() / 2] / 1000.0, byType[byType.size() * 99 / 100] / 1000.0,
                 byType.back() / 1000.0, static_cast<long long>(gConflicts[name][type]));
   }
+  // Where the server's side of it went: waiting for a database lane (or the batch before), then
+  // the job there (every attempt, pauses and commit), as histograms 9% wide.
+  for (const auto& [type, t] : gDbTimes[name].Summaries()) {
+    if (t.jobs == 0) continue;
+    std::printf("    %-18s database: queue p50 %.2f p99 %.2f mean %.2f ms, job p50 %.2f p99 %.2f mean %.2f ms, "
+                "%.3f runs per job\n",
+                type.c_str(), t.queueP50Us / 1000.0, t.queueP99Us / 1000.0, t.queueMeanUs / 1000.0, t.runP50Us / 1000.0,
+                t.runP99Us / 1000.0, t.runMeanUs / 1000.0,
+                static_cast<double>(t.attempts) / static_cast<double>(t.jobs));
+  }
 }
 
 }  // namespace
@@ -494,6 +511,8 @@ int main(int argc, char** argv) {
   if (!instances.empty()) gInstances = std::atoi(instances.c_str());
   const std::string connections = TakeFlag(&argc, argv, "db_connections");
   if (!connections.empty()) gDbConnections = std::atoi(connections.c_str());
+  const std::string workers = TakeFlag(&argc, argv, "replay_workers");
+  if (!workers.empty()) gReplayWorkers = std::atoi(workers.c_str());
   if (gDbConnections < 0 || gDbConnections > 64) {
     std::fprintf(stderr, "--db_connections is 1 to 64\n");
     return 1;
@@ -518,6 +537,13 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (!serverCpus.empty() && !PinThisThread(serverCpus)) return 1;
   StartServers();
+  if (!gDb.empty()) {
+    // What the figures were measured with, printed beside them.
+    std::printf("PostgreSQL: %d instance(s), server.db_connections %s, replay.workers %s per instance, %u cores\n",
+                gInstances, gDbConnections > 0 ? std::to_string(gDbConnections).c_str() : "as configured (4)",
+                gReplayWorkers >= 0 ? std::to_string(gReplayWorkers).c_str() : "as configured (0: one per core)",
+                std::thread::hardware_concurrency());
+  }
   if (!clientCpus.empty() && !PinThisThread(clientCpus)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   for (auto& [name, lat] : gLatencies) PrintSummary(name, lat);

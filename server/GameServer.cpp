@@ -31,6 +31,7 @@ std::map<std::string, uint64_t, std::less<>> GameServer::Conflicts() const {
   if (parts_ == nullptr) return {};
   return parts_->executor.Conflicts();
 }
+JobTimes* GameServer::DatabaseTimes() { return parts_ == nullptr ? nullptr : &parts_->executor.Times(); }
 std::string GameServer::AnalyticsBaseUrl() const { return Origin() + kAnalyticsPath; }
 
 bool GameServer::Start(const ServerOptions& options) { return Bind(options) && Serve(); }

@@ -11,6 +11,7 @@
 
 namespace bd::server {
 
+class JobTimes;
 class ServerParts;
 class TlsContext;
 
@@ -51,6 +52,9 @@ class GameServer {
   // Conflicts with other transactions its requests met on a shared database (each one run
   // again or answered busy), per operation path; empty while not running.
   std::map<std::string, uint64_t, std::less<>> Conflicts() const;
+  // How long its requests waited for the database and then took there, per operation path
+  // (db/JobTimes); null while not running.
+  JobTimes* DatabaseTimes();
 
  private:
   std::unique_ptr<ServerParts> parts_;

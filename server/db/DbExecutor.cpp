@@ -60,6 +60,7 @@ std::string DbExecutor::Run(const Job& job, std::string_view label, TxIsolation 
   pending.label = label;
   pending.isolation = isolation;
   pending.done = &done;
+  const auto queued = std::chrono::steady_clock::now();
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!running_ || stopping_) throw DatabaseError("the server is stopping");
@@ -76,6 +77,12 @@ std::string DbExecutor::Run(const Job& job, std::string_view label, TxIsolation 
       p = following;
     }
   }
+  // Here, on the caller's thread, once the others of the batch are woken: the database thread
+  // only read the clock.
+  using std::chrono::duration_cast;
+  using std::chrono::microseconds;
+  times_.Record(label, duration_cast<microseconds>(pending.taken - queued).count(),
+                duration_cast<microseconds>(pending.finished - pending.taken).count(), pending.attempts);
   if (pending.error) std::rethrow_exception(pending.error);
   return std::move(pending.result);
 }
@@ -117,6 +124,7 @@ void DbExecutor::Loop() {
   pthread_setname_np(pthread_self(), "bd-db");
   std::vector<Pending*> batch;
   while (Take(batch, kMaxBatch)) {
+    const auto taken = std::chrono::steady_clock::now();
     {
       auto dbLock = db_.Lock();
       bool begun = false;
@@ -152,6 +160,11 @@ void DbExecutor::Loop() {
         }
       }
     }
+    const auto done = std::chrono::steady_clock::now();
+    for (Pending* p : batch) {
+      p->taken = taken;
+      p->finished = done;
+    }
     Answer(batch);
     // After the answers, so no caller waits for it.
     if (db_.WalFrames() >= db_.RestartLogFrames()) {
@@ -173,10 +186,13 @@ void DbExecutor::LaneLoop(Lane& lane) {
   // job's retry, not a whole batch's.
   std::vector<Pending*> one;
   while (Take(one, 1)) {
+    Pending& p = *one.front();
+    p.taken = std::chrono::steady_clock::now();
     {
       auto dbLock = db_.Lock();
-      RunAlone(*one.front(), lane);
+      RunAlone(p, lane);
     }
+    p.finished = std::chrono::steady_clock::now();
     Answer(one);
   }
 }
@@ -210,6 +226,7 @@ void DbExecutor::RunAlone(Pending& p, Lane& lane) {
   }
   Tx tx(db_);
   for (int attempt = 1;; ++attempt) {
+    p.attempts = attempt;
     try {
       const LaneGate::Pass pass(gate_, attempt > kAloneAfter);
       db_.BeginJob(p.isolation);

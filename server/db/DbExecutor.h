@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "db/Database.h"
+#include "db/JobTimes.h"
 #include "db/LaneGate.h"
 
 namespace bd::server {
@@ -57,6 +59,8 @@ class DbExecutor {
   // Conflicts met (each one a job run again or answered busy), per label; unlabelled jobs
   // count under "".
   std::map<std::string, uint64_t, std::less<>> Conflicts() const;
+  // How long jobs waited for the database and then took, per label.
+  JobTimes& Times() { return times_; }
 
  private:
   struct Pending {
@@ -70,6 +74,10 @@ class DbExecutor {
     // The rest of the batch, for the first caller, who wakes them; see Run.
     Pending* next = nullptr;
     bool leads = false;
+    // Set by the database thread: when it took the job, when it was done, and how many times it ran.
+    std::chrono::steady_clock::time_point taken;
+    std::chrono::steady_clock::time_point finished;
+    int attempts = 1;
   };
   // A thread on one lane of a shared database; its fields are its own thread's.
   struct Lane {
@@ -108,6 +116,7 @@ class DbExecutor {
   std::atomic<uint64_t> losses_{0};
   mutable std::mutex conflictsMutex_;
   std::map<std::string, uint64_t, std::less<>> conflicts_;
+  JobTimes times_;
 };
 
 }  // namespace bd::server

@@ -30,7 +30,10 @@ MatchService::MatchService(const ServerConfig& config, std::function<int64_t()> 
     : config_(config), clock_(std::move(clock)), replays_(replays), verifier_(verifier) {}
 
 void MatchService::Register(ApiRouter& router) {
-  router.Add("POST", "game/match/begin", {true, nullptr, [this](RequestContext& c) { return MatchBegin(c); }});
+  // game/match/begin runs read committed as well: the player's row, the match it joins and the
+  // room it opens a match in are locked before what they decide is read (see MatchBegin).
+  router.Add("POST", "game/match/begin",
+             {true, nullptr, [this](RequestContext& c) { return MatchBegin(c); }, false, TxIsolation::kReadCommitted});
   router.Add("POST", "game/match/end",
              {true, [this](RequestContext& c) { WaitForRival(c); }, [this](RequestContext& c) { return MatchResult(c); }});
   // game/begin and game/end run read committed: before they read any game they take the match's
@@ -99,28 +102,47 @@ MatchService::Json MatchService::MatchBegin(RequestContext& ctx) {
   const int64_t feeCents = config->FeeInMoney() ? fee : 0;
   const int64_t now = ctx.Now();
 
-  int64_t matchId = 0;
+  // On a database server at read committed every statement reads what was committed when it
+  // began. The player's row comes first: two begins of one player run one after the other, so
+  // the game number below is new and the fee is taken from the balance as it stands.
+  const Balance balance = MatchStore::LockedBalance(db, ctx.UserId());
+  // The match as this job leaves it, so that the reply needs no read of it: nobody else can
+  // change it before the commit (joined: locked; opened here: not visible to others yet).
+  MatchState state;
   if (config->houseWaitSeconds > 0) {
-    if (auto open = MatchStore::FindJoinable(db, config->id, ctx.UserId(), now - config->houseWaitSeconds,
-                                             RatingStore::Thousandths(db, ctx.UserId()), config_.ratingBand,
-                                             config_.ratingBandPerSecond, config_.ratingBandMax, now)) {
-      matchId = open->id;
-      MatchStore::ClosePairing(db, matchId, now);
+    // Decides only how near a rival must be: a moment old is as good.
+    const int64_t rating = RatingStore::Thousandths(db, ctx.UserId());
+    state.match = JoinWaiting(ctx, *config, rating, MatchStore::Held::kSkip);
+    if (!state.match && db.Shared()) {
+      // Nothing to join: before opening, wait for anyone opening in this room now and look
+      // again, waiting for matches others hold too, so two players searching at once meet.
+      MatchStore::LockRoom(db, config->id);
+      state.match = JoinWaiting(ctx, *config, rating, MatchStore::Held::kWait);
     }
   }
-  const bool joined = matchId != 0;
-  if (!joined) {
+  const bool joined = state.match.has_value();
+  if (joined) {
+    state.games = MatchStore::GamesOfMatch(db, state.match->id);
+  } else {
+    MatchRow& match = state.match.emplace();
+    match.roomId = config->id;
+    match.seed = Crypto::RandomSeed();
+    match.createdAt = now;
     if (config->houseWaitSeconds == 0) {
       const HouseRival rival = HouseRival::Draw(db, config_, *config, ctx.UserId());
-      matchId = MatchStore::InsertHouseMatch(db, config->id, Crypto::RandomSeed(), now, rival.name, rival.headIndex,
-                                             rival.score);
+      match.houseName = rival.name;
+      match.houseHead = rival.headIndex;
+      match.houseScore = rival.score;
+      match.pairedAt = now;
+      match.id = MatchStore::InsertHouseMatch(db, config->id, match.seed, now, rival.name, rival.headIndex, rival.score);
     } else {
-      matchId = MatchStore::InsertMatch(db, config->id, Crypto::RandomSeed(), now);
+      match.open = true;
+      match.id = MatchStore::InsertMatch(db, config->id, match.seed, now);
     }
   }
 
   GameRow game;
-  game.matchId = matchId;
+  game.matchId = state.match->id;
   game.userId = ctx.UserId();
   game.gameNo = MatchStore::NextGameNo(db, ctx.UserId(), config->id == config_.tutorialRoomId);
   game.roomId = config->id;
@@ -128,15 +150,40 @@ MatchService::Json MatchService::MatchBegin(RequestContext& ctx) {
   game.feeUnits = fee;
   game.createdAt = now;
   game.id = MatchStore::InsertGame(db, game);
-  if (!Wallet::Debit(db, ctx.UserId(), feeChips, feeCents, "match_fee", "game:" + std::to_string(game.id), now)) {
+  if (balance.chips < feeChips || balance.cents < feeCents ||
+      !Wallet::Debit(db, ctx.UserId(), feeChips, feeCents, "match_fee", "game:" + std::to_string(game.id), now)) {
     throw ApiError(ApiCode::kInsufficientBalance, "balance does not cover the entry fee");
   }
   if (joined) NotifyPairing();
+  state.games.push_back(game);
+  // Whatever is due on a match is done before it is shown (on a match just begun, nothing is).
+  Settlement::Settle(db, config_, state, now, 0);
 
   Json data;
-  data["info"] = View(ctx, game);
-  data["balance"] = Wallet::ToJson(Wallet::Get(db, ctx.UserId()));
+  data["info"] = View(ctx, state, game);
+  data["balance"] = Wallet::ToJson(Balance{balance.chips - feeChips, balance.cents - feeCents});
   return data;
+}
+
+std::optional<MatchRow> MatchService::JoinWaiting(RequestContext& ctx, const RoomConfig& room, int64_t rating,
+                                                  MatchStore::Held held) {
+  Database& db = ctx.Db();
+  const int64_t now = ctx.Now();
+  // A match found may turn out taken once its lock is granted (its opener gave up, another
+  // player got in first); the next search reads that and passes it by.
+  for (int attempt = 0; attempt < kJoinAttempts; ++attempt) {
+    const std::optional<MatchRow> open =
+        MatchStore::FindJoinable(db, room.id, ctx.UserId(), now - room.houseWaitSeconds, rating, config_.ratingBand,
+                                 config_.ratingBandPerSecond, config_.ratingBandMax, now, held);
+    if (!open) return std::nullopt;
+    if (MatchStore::ClosePairing(db, open->id, ctx.UserId(), now)) {
+      MatchRow closed = *open;
+      closed.open = false;
+      closed.pairedAt = now;
+      return closed;
+    }
+  }
+  return std::nullopt;
 }
 
 void MatchService::WaitForRival(RequestContext& ctx) {

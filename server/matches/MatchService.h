@@ -9,6 +9,7 @@
 #include "http/ApiRouter.h"
 #include "matches/GameRow.h"
 #include "matches/MatchState.h"
+#include "matches/MatchStore.h"
 #include "replay/ReplayPool.h"
 #include "replay/ReplayVerifier.h"
 
@@ -27,6 +28,13 @@ class MatchService {
 
  private:
   Json MatchBegin(RequestContext& ctx);
+  // Joins the first waiting match of the room the player may join (its opener's wait not over,
+  // rating within the band of `rating`, in thousandths): the match as closed now, none when
+  // there is none.
+  std::optional<MatchRow> JoinWaiting(RequestContext& ctx, const RoomConfig& room, int64_t rating,
+                                      MatchStore::Held held);
+  // Searches of one match begin: each failed one has seen a match taken that the next skips.
+  static constexpr int kJoinAttempts = 4;
   void WaitForRival(RequestContext& ctx);
   Json MatchResult(RequestContext& ctx);
   Json GameBegin(RequestContext& ctx);

@@ -1,4 +1,6 @@
 #include "matches/MatchStore.h"
+
+#include "db/DatabaseError.h"
 #include "rating/RatingStore.h"
 
 namespace bd::server {
@@ -127,9 +129,10 @@ std::vector<GameRow> MatchStore::RecentGames(Database& db, int64_t userId, int l
 }
 
 std::optional<MatchRow> MatchStore::FindJoinable(Database& db, int roomId, int64_t userId, int64_t openSince,
-                                                 int64_t rating, int band, int perSecond, int maxBand, int64_t now) {
+                                                 int64_t rating, int band, int perSecond, int maxBand, int64_t now,
+                                                 Held held) {
   // An unrated opener counts at the starting rating.
-  auto q = db.Prepare(
+  static const std::string sql =
       "SELECT m.id, m.room_id, m.seed, m.created_at, m.open, m.house_name, COALESCE(m.house_head, 0), "
       "COALESCE(m.house_score, 0), m.paired_at FROM matches m "
       "WHERE m.room_id = ?1 AND m.open = 1 AND m.created_at > ?3 "
@@ -137,7 +140,11 @@ std::optional<MatchRow> MatchStore::FindJoinable(Database& db, int roomId, int64
       "AND ABS(COALESCE((SELECT r.rating FROM games g JOIN ratings r ON r.user_id = g.user_id "
       "WHERE g.match_id = m.id ORDER BY g.id LIMIT 1), ?9) - ?4) "
       "<= 1000 * MIN(?7, ?5 + ?6 * MAX(0, ?8 - m.created_at)) "
-      "ORDER BY m.id LIMIT 1");
+      "ORDER BY m.id LIMIT 1";
+  static const std::string skipping = sql + " FOR UPDATE OF m SKIP LOCKED";
+  static const std::string waiting = sql + " FOR UPDATE OF m";
+  const std::string& text = !db.Shared() ? sql : held == Held::kSkip ? skipping : waiting;
+  auto q = db.Prepare(text.c_str());
   q->Bind(1, roomId).Bind(2, userId).Bind(3, openSince).Bind(4, rating).Bind(5, band).Bind(6, perSecond);
   q->Bind(7, maxBand).Bind(8, now).Bind(9, RatingStore::StartingThousandths());
   if (!q->Step()) return std::nullopt;
@@ -167,9 +174,33 @@ int64_t MatchStore::InsertHouseMatch(Database& db, int roomId, int32_t seed, int
   return q->RunReturningId();
 }
 
-void MatchStore::ClosePairing(Database& db, int64_t matchId, int64_t now) {
-  auto q = db.Prepare("UPDATE matches SET open = 0, paired_at = ?2 WHERE id = ?1");
-  q->Bind(1, matchId).Bind(2, now).Run();
+Balance MatchStore::LockedBalance(Database& db, int64_t userId) {
+  static const std::string sql = "SELECT chips, money_cents FROM users WHERE id = ?1";
+  // Not FOR UPDATE, which would also hold up rows that merely refer to the player.
+  static const std::string locking = sql + " FOR NO KEY UPDATE";
+  auto q = db.Prepare(db.Shared() ? locking.c_str() : sql.c_str());
+  q->Bind(1, userId);
+  if (!q->Step()) throw DatabaseError("balance of an unknown user");
+  return Balance{q->Int(0), q->Int(1)};
+}
+
+void MatchStore::LockRoom(Database& db, int roomId) {
+  if (!db.Shared()) return;
+  // A transaction's advisory lock, in a key range of its own (the schema's lock is a small
+  // number): rooms live in the config, not in a table with rows to lock.
+  constexpr int64_t kRoomKeys = int64_t{0x626400} << 32;
+  auto q = db.Prepare("SELECT pg_advisory_xact_lock(?1)");
+  q->Bind(1, kRoomKeys + roomId).Run();
+}
+
+bool MatchStore::ClosePairing(Database& db, int64_t matchId, int64_t userId, int64_t now) {
+  // Checked again in the update, which on a database server reads everything committed by
+  // whoever held the match before this job locked it (the search's own reads may be older).
+  auto q = db.Prepare(
+      "UPDATE matches SET open = 0, paired_at = ?2 WHERE id = ?1 AND open = 1 AND NOT EXISTS "
+      "(SELECT 1 FROM games g WHERE g.match_id = ?1 AND (g.user_id = ?3 OR g.forfeit = 1))");
+  q->Bind(1, matchId).Bind(2, now).Bind(3, userId).Run();
+  return db.Changes() == 1;
 }
 
 void MatchStore::SetHouseRival(Database& db, int64_t matchId, const std::string& name, int head, int score,

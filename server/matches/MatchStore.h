@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "accounts/Wallet.h"
 #include "db/Database.h"
 #include "matches/GameRow.h"
 #include "matches/MatchRow.h"
@@ -28,12 +29,24 @@ class MatchStore {
   static std::optional<MatchState> LoadMatchOfGame(Database& db, int64_t userId, int64_t gameNo);
   static std::vector<GameRow> RecentGames(Database& db, int64_t userId, int limit);
 
-  // The oldest match of the room still open for joining that `userId` is not already in.
+  // How FindJoinable treats a match another job holds, on a database server.
+  enum class Held { kSkip, kWait };
   // The oldest open match of the room that `userId` may join: opened by someone else since
   // `openSince`, whose opener's rating is within the band of `rating` (thousandths) that has
-  // widened with the opener's wait (`band`, `perSecond`, `maxBand` in rating points).
+  // widened with the opener's wait (`band`, `perSecond`, `maxBand` in rating points). On a
+  // database server the match found is locked; one held by another job is passed over
+  // (`kSkip`) or waited for and looked at again as that job left it (`kWait`).
   static std::optional<MatchRow> FindJoinable(Database& db, int roomId, int64_t userId, int64_t openSince,
-                                              int64_t rating, int band, int perSecond, int maxBand, int64_t now);
+                                              int64_t rating, int band, int perSecond, int maxBand, int64_t now,
+                                              Held held = Held::kSkip);
+  // The player's balance; on a database server the row is locked to the commit, as the first
+  // statement of a read-committed match begin: its game number and its fee are then decided on
+  // all that the player's earlier jobs committed, and the balance stays as read but for this
+  // job's own changes.
+  static Balance LockedBalance(Database& db, int64_t userId);
+  // Only one job at a time may open a waiting match in the room (to the commit): whoever comes
+  // next searches again and finds it. Nothing on an SQLite file.
+  static void LockRoom(Database& db, int roomId);
   // Takes the lock of the match of the user's game `gameNo` by writing its row (as it is), as
   // the first statement of a read-committed job; its later statements then read every job
   // that held the lock before. Nothing on an SQLite file, whose one writer needs no lock.
@@ -43,7 +56,9 @@ class MatchStore {
   // A match against the house from the start: closed, with its rival, in one write.
   static int64_t InsertHouseMatch(Database& db, int roomId, int32_t seed, int64_t now, const std::string& name, int head,
                                   int score);
-  static void ClosePairing(Database& db, int64_t matchId, int64_t now);
+  // Closes the match to further players with `userId` as its second, if it is still open, has
+  // no forfeit and is not the user's own; false (and no change) otherwise.
+  static bool ClosePairing(Database& db, int64_t matchId, int64_t userId, int64_t now);
   static void SetHouseRival(Database& db, int64_t matchId, const std::string& name, int head, int score, int64_t now);
 
   static int NextGameNo(Database& db, int64_t userId, bool tutorial);

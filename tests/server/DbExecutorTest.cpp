@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -137,6 +138,25 @@ TEST_F(DbExecutorTest, UndoDropsWhatTheJobWroteSoFarAndLetsItGoOn) {
   EXPECT_EQ(Count("SELECT COUNT(*) FROM rows WHERE n = 2"), 1);
 }
 
+// Every job is timed, on the caller's side, from its queueing to its answer: its time on the
+// database includes the job itself, and each kind is counted apart.
+TEST_F(DbExecutorTest, EachJobIsTimedUnderItsLabel) {
+  for (int i = 0; i < 3; ++i) {
+    executor_.Run([](DbExecutor::Tx&) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(3));
+      return std::string();
+    }, "slow");
+  }
+  executor_.Run([](DbExecutor::Tx&) { return std::string(); }, "quick");
+  const auto times = executor_.Times().Summaries();
+  ASSERT_EQ(times.count("slow"), 1u);
+  EXPECT_EQ(times.at("slow").jobs, 3u);
+  EXPECT_EQ(times.at("slow").attempts, 3u);
+  EXPECT_GE(times.at("slow").runP50Us, 3000);
+  EXPECT_GE(times.at("slow").runMeanUs, 3000);
+  EXPECT_EQ(times.at("quick").jobs, 1u);
+}
+
 TEST_F(DbExecutorTest, RunAfterStopIsRefused) {
   executor_.Stop();
   EXPECT_THROW(executor_.Run([](DbExecutor::Tx&) { return std::string(); }), DatabaseError);
@@ -151,9 +171,10 @@ TEST_F(DbExecutorTest, ConflictsOnASharedDatabaseAreRetriedThenAnsweredBusy) {
     tx.Db().Prepare("INSERT INTO rows(caller, n) VALUES(7, 7)")->Run();
     if (++runs < 3) throw DatabaseError("conflict", DatabaseError::Kind::kConflict);
     return "done";
-  });
+  }, "retried");
   EXPECT_EQ(got, "done");
   EXPECT_EQ(runs, 3);
+  EXPECT_EQ(executor_.Times().Summaries().at("retried").attempts, 3u);
   EXPECT_EQ(Count(), 1);
 
   runs = 0;

@@ -1,6 +1,7 @@
 // Matching, wheels, scores, settlement, claims and the house rival.
 #include <algorithm>
 #include <latch>
+#include <set>
 #include <thread>
 
 #include <map>
@@ -519,6 +520,23 @@ class SharedMatchFlow : public MatchFlow {
     all.push_back({"room_params", Room(2)});
     return all;
   }
+  // A match begin in `room` from each client, all sent at once, the i-th through instance i;
+  // each its own request (time stamps `shift` - i).
+  std::vector<RawReply> BeginsAtOnce(const std::vector<ApiTestClient>& clients, int room, int shift) {
+    std::vector<RawReply> replies(clients.size());
+    std::latch ready(static_cast<std::ptrdiff_t>(clients.size()));
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < clients.size(); ++i) {
+      threads.emplace_back([&, i] {
+        const int n = static_cast<int>(i);
+        ready.arrive_and_wait();
+        replies[i] = CallOn(n, clients[i], "POST", "game/match/begin", {{"type", "1"}, {"room_params", Room(room)}},
+                            shift - n);
+      });
+    }
+    for (auto& t : threads) t.join();
+    return replies;
+  }
   std::vector<std::unique_ptr<GameServer>> others_;
 };
 
@@ -533,14 +551,20 @@ TEST_F(SharedMatchFlow, FiftyBeginsOnThreeInstancesTakeExactlyTheThreeFeesTheBal
                         "SELECT id, 'test_set', 300 - chips, 0, '', 0 FROM users; UPDATE users SET chips = 300");
   }
   std::vector<int> codes(50);
+  std::vector<int64_t> left(50, -1);
   std::vector<std::thread> threads;
   for (int i = 0; i < 50; ++i) {
     threads.emplace_back([&, i] {
-      codes[i] = CallOn(i, a, "POST", "game/match/begin", {{"type", "1"}, {"room_params", Room(2)}}, -3000 - i).Code();
+      const RawReply r = CallOn(i, a, "POST", "game/match/begin", {{"type", "1"}, {"room_params", Room(2)}}, -3000 - i);
+      codes[i] = r.Code();
+      if (r.Code() == 0) left[i] = r.Data()["balance"]["chips"].get<int64_t>();
     });
   }
   for (auto& t : threads) t.join();
   EXPECT_EQ(std::count(codes.begin(), codes.end(), 0), 3);
+  // Each taker was told the balance its own fee left.
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(std::vector<int64_t>(left.end() - 3, left.end()), (std::vector<int64_t>{0, 100, 200}));
   EXPECT_EQ(std::count(codes.begin(), codes.end(), ApiCode::kInsufficientBalance), 47) << testing::PrintToString(codes);
   EXPECT_EQ(a.Balance()["chips"], 0);
   EXPECT_EQ(One("SELECT COUNT(*) FROM games"), 3);
@@ -729,6 +753,50 @@ TEST_F(SharedMatchFlow, ScoresOfBothSidesSentAtOnceOnThreeInstancesSettleEachMat
     EXPECT_EQ(losers[i].Balance()["chips"], 900);
   }
   ExpectLedgerMatchesBalances();
+}
+
+// One player's begins sent at once through three instances in a room the house plays at once
+// (no wait for a rival, so nothing else puts them in a row): each gets a game number of its own,
+// the tutorial's number 1 once.
+TEST_F(SharedMatchFlow, BeginsOfOnePlayerAtOnceEachGetAGameNumberOfTheirOwn) {
+  constexpr int kBegins = 12;
+  ApiTestClient a = Client("dev-shared-numbers");
+  a.LoginAsGuest();
+  const std::vector<RawReply> replies = BeginsAtOnce(std::vector<ApiTestClient>(kBegins, a), 1, -5200);
+  std::set<int> numbers;
+  for (const RawReply& r : replies) {
+    ASSERT_EQ(r.Code(), 0) << r.body;
+    numbers.insert(r.Data()["info"]["mine"]["game_id"].get<int>());
+  }
+  EXPECT_EQ(numbers.size(), static_cast<size_t>(kBegins));
+  EXPECT_EQ(numbers.count(1), 1u);
+  EXPECT_EQ(One("SELECT COUNT(DISTINCT game_no) FROM games"), kBegins);
+}
+
+// One player waits; nine more search at once through three instances. Exactly one of them
+// takes the waiting seat, the other eight meet each other: no match ever holds a third player,
+// and nobody is left waiting alone.
+TEST_F(SharedMatchFlow, NinePlayersSearchingAtOnceTakeOneWaitingSeatOnce) {
+  constexpr int kJoiners = 9;
+  ApiTestClient opener = Client("dev-seat-opener");
+  opener.LoginAsGuest();
+  const nlohmann::json opened = Begin(opener, 2)["info"]["mine"];
+  std::vector<ApiTestClient> joiners;
+  for (int i = 0; i < kJoiners; ++i) {
+    joiners.push_back(Client("dev-seat-" + std::to_string(i)));
+    joiners.back().LoginAsGuest();
+  }
+  const std::vector<RawReply> replies = BeginsAtOnce(joiners, 2, -5100);
+  int withOpener = 0;
+  for (int i = 0; i < kJoiners; ++i) {
+    ASSERT_EQ(replies[i].Code(), 0) << replies[i].body;
+    if (replies[i].Data()["info"]["mine"]["seed"] == opened["seed"]) ++withOpener;
+  }
+  EXPECT_EQ(withOpener, 1);
+  EXPECT_EQ(One("SELECT COUNT(*) FROM games"), kJoiners + 1);
+  EXPECT_EQ(One("SELECT MAX(n) FROM (SELECT COUNT(*) AS n FROM games GROUP BY match_id) x"), 2);
+  EXPECT_EQ(One("SELECT COUNT(*) FROM matches"), (kJoiners + 1) / 2);
+  EXPECT_EQ(One("SELECT COUNT(*) FROM matches WHERE open = 1"), 0);
 }
 
 TEST_F(SharedMatchFlow, FortyPlayersOnThreeInstancesAreAllMatchedInPairsOnOneSeedEach) {
