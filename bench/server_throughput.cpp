@@ -20,6 +20,8 @@
 // instance's writing connections there (server.db_connections); the conflicts the requests met
 // (each run again or answered busy) are printed per request type, with each type's wait for a
 // database lane and its time there; --replay_workers=N sets each instance's replay.workers.
+// --instance_cpus=0-1/2-3/4-5/6-7 gives instance i the i-th CPU list (in turn), as if each ran
+// on a machine of its own; start the database under taskset on CPUs of its own to match.
 // --transport=https serves and calls over TLS instead (a throwaway certificate, verified by the
 // clients, one handshake per client and its connection reused after it).
 #include <benchmark/benchmark.h>
@@ -65,7 +67,9 @@ std::string gDb;                                 // their database; empty: an SQ
 int gInstances = 1;
 int gDbConnections = 0;                          // 0: the config's
 int gReplayWorkers = -1;                         // per instance; -1: the config's (0, one per core)
-bd::server::GameServer* gPairServer = nullptr;  // rooms that wait for a real rival
+bd::server::GameServer* gPairServer = nullptr;
+// --instance_cpus=0-1/2-3/...: the CPUs of each instance in turn, as if each had a machine.
+std::vector<std::string> gInstanceCpus;  // rooms that wait for a real rival
 bd::bench::IdleHold gIdle;
 int gWheelPrograms = 3;
 int gWheelLayouts = 3;
@@ -228,9 +232,15 @@ void StartServers() {
   gDir = std::filesystem::temp_directory_path() / ("bd-bench-" + std::to_string(::getpid()));
   std::filesystem::remove_all(gDir);
   std::filesystem::create_directories(gDir);
-  // The house rival at once: no waiting in the flow.
-  for (int i = 0; i < gInstances; ++i)
+  // The house rival at once: no waiting in the flow. An instance given CPUs of its own keeps
+  // them for every thread and replay worker it starts (they inherit the starting thread's set).
+  cpu_set_t before;
+  const bool own = !gInstanceCpus.empty() && sched_getaffinity(0, sizeof before, &before) == 0;
+  for (int i = 0; i < gInstances; ++i) {
+    if (own && !PinThisThread(gInstanceCpus[static_cast<size_t>(i) % gInstanceCpus.size()])) std::exit(1);
     gServers.push_back(StartServer(gDb.empty() ? "house" : "house-" + std::to_string(i), 0, gDb));
+  }
+  if (own) sched_setaffinity(0, sizeof before, &before);
   // A match stays open for a real rival for up to 3 s, the house after that (within the clients'
   // read time-out of 5 s).
   gPairServer = StartServer("paired", 3);
@@ -511,6 +521,11 @@ int main(int argc, char** argv) {
   if (!instances.empty()) gInstances = std::atoi(instances.c_str());
   const std::string connections = TakeFlag(&argc, argv, "db_connections");
   if (!connections.empty()) gDbConnections = std::atoi(connections.c_str());
+  for (std::string cpus = TakeFlag(&argc, argv, "instance_cpus"); !cpus.empty();) {
+    const size_t slash = cpus.find('/');
+    gInstanceCpus.push_back(cpus.substr(0, slash));
+    cpus = slash == std::string::npos ? "" : cpus.substr(slash + 1);
+  }
   const std::string workers = TakeFlag(&argc, argv, "replay_workers");
   if (!workers.empty()) gReplayWorkers = std::atoi(workers.c_str());
   if (gDbConnections < 0 || gDbConnections > 64) {
