@@ -3,6 +3,7 @@
 // is skipped where Xvfb is not installed and fails where it did not start.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "support/VirtualDisplay.h"
@@ -14,20 +15,17 @@ class DisplaySuite : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     const std::string screen = std::to_string(Width) + "x" + std::to_string(Height) + "x24";
-    if (VirtualDisplay::Available()) display = new VirtualDisplay(screen.c_str());
+    if (VirtualDisplay::Available()) display = std::make_unique<VirtualDisplay>(screen.c_str());
   }
-  static void TearDownTestSuite() {
-    delete display;
-    display = nullptr;
-  }
+  static void TearDownTestSuite() { display.reset(); }
   // Derived SetUps call this first and return when the test was skipped or failed.
   void SetUp() override {
-    if (!display) GTEST_SKIP() << "Xvfb is not installed";
+    if (!VirtualDisplay::Available()) GTEST_SKIP() << "Xvfb is not installed";
     ASSERT_FALSE(display->Name().empty()) << "Xvfb did not start";
   }
   bool Ready() const { return !IsSkipped() && !HasFailure(); }
 
-  static inline VirtualDisplay* display = nullptr;
+  static inline std::unique_ptr<VirtualDisplay> display;
 };
 
 }  // namespace bd::test

@@ -305,6 +305,12 @@ void SdlWindowRenderer::Draw(const DrawList& frame) {
     }
   }
   if (!painted) return;
+  // The player sees the early frame until SDL's first one: how long, once a run.
+  if (xcb_ && !early() && !sdlDrawnLogged_) {
+    sdlDrawnLogged_ = true;
+    Log::Write(LogLevel::Info, "SDL drew its first frame " + std::to_string(MsSince(earlyShownAt_)) + " ms after the first frame");
+  }
+  if (early() && !hasShown_) earlyShownAt_ = std::chrono::steady_clock::now();
   repaintAll_ = false;
   shown_ = frame;
   hasShown_ = true;

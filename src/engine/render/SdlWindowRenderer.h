@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -92,6 +93,8 @@ class SdlWindowRenderer : public Renderer {
   std::string title_;
   std::unique_ptr<XcbWindow> xcb_;  // the window of our own: outlives SDL's hold on it
   const uint32_t* earlyPixels_ = nullptr;
+  std::chrono::steady_clock::time_point earlyShownAt_{};
+  bool sdlDrawnLogged_ = false;
   bool acquired_ = false;       // SDL and its fonts, for the early window
   bool videoAcquired_ = false;  // SDL's video
 };
