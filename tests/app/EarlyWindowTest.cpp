@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/core/Input.h"
+#include "engine/platform/SessionBus.h"
 #include "engine/render/DrawList.h"
 #include "engine/render/Screen.h"
 #include "engine/render/SdlWindowFrontEnd.h"
@@ -93,6 +94,9 @@ class EarlyWindowTest : public bd::test::DisplaySuite<kScreenW, kScreenH> {
     env.Set("DISPLAY", display->Name());
     for (const char* name : {"SDL_VIDEODRIVER", "SDL_RENDER_DRIVER", "BLADEDUEL_EARLY_WINDOW", "SDL_VIDEO_X11_WMCLASS"})
       env.Set(name, std::nullopt);
+    // No session bus: its library keeps a buffer to the process's end, which the leak checker
+    // would blame on the test.
+    env.Set(SessionBus::kAddressVariable, SessionBus::kNoBusAddress);
     x = XOpenDisplay(display->Name().c_str());
     ASSERT_NE(x, nullptr);
     Input::Reset();

@@ -89,8 +89,11 @@ std::unique_ptr<SdlWindowRenderer> SdlWindowRenderer::Create(const std::string& 
 }
 
 bool SdlWindowRenderer::OpenSdlWindow(int width, int height, std::string* error) {
-  if (!SdlRuntime::Acquire(true, error)) return false;
-  videoAcquired_ = true;
+  // After a failed adoption SDL's video may be running already.
+  if (!videoAcquired_) {
+    if (!SdlRuntime::Acquire(true, error)) return false;
+    videoAcquired_ = true;
+  }
   {
     [[maybe_unused]] DriverAllocations ignoreDriver;
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
@@ -130,8 +133,13 @@ bool SdlWindowRenderer::OpenSdlWindow(int width, int height, std::string* error)
 bool SdlWindowRenderer::AdoptEarlyWindow(std::string* error) {
   // The window is an X11 one: SDL must not pick another driver for it.
   SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_DEFAULT);
-  if (!SdlRuntime::Acquire(true, error)) return false;
-  videoAcquired_ = true;
+  {
+    // SDL's video start-up talks to the session bus, whose library keeps a buffer to the end.
+    [[maybe_unused]] DriverAllocations ignoreDriver;
+    videoAcquired_ = SdlRuntime::Acquire(true, error);
+  }
+  SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  if (!videoAcquired_) return false;
   {
     [[maybe_unused]] DriverAllocations ignoreDriver;
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
