@@ -348,6 +348,40 @@ TEST_F(EarlyWindowTest, KeysAndClicksReachTheGameAfterTheHandOver) {
   })) << "no Escape reached Input";
 }
 
+// A window manager may give the window another size at any time: the frame follows it, read on
+// our connection before the hand-over and on SDL's after it.
+TEST_F(EarlyWindowTest, AResizedWindowGetsFramesOfItsNewSizeBeforeAndAfterTheHandOver) {
+  for (bool handedOver : {false, true}) {
+    SCOPED_TRACE(handedOver ? "after the hand-over" : "before the hand-over");
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const Window w = Id();
+    front->window().Draw(TestFrame());
+    if (handedOver) {
+      ASSERT_NO_FATAL_FAILURE(HandOver());
+    }
+    XResizeWindow(x, w, 720, 1000);
+    XFlush(x);
+    EXPECT_TRUE(WaitUntil([&] {
+      EXPECT_TRUE(front->PumpEvents());
+      return front->window().outputWidth() == 720 && front->window().outputHeight() == 1000;
+    })) << "the new size was not seen";
+    // The 9:16 game fills the height, centred between bars.
+    EXPECT_EQ(Screen::height(), 1000);
+    EXPECT_NEAR(Screen::width(), 1000 * 9 / 16.0, 1);
+    DrawList frame;
+    frame.Reset(Screen::width(), Screen::height());
+    frame.AddRect({0, 0, static_cast<float>(Screen::width()), static_cast<float>(Screen::height())}, Color::Hex(0x40a0ff));
+    front->window().Draw(frame);
+    XSync(x, False);
+    XImage* img = XGetImage(x, w, 0, 0, 720, 1000, AllPlanes, ZPixmap);
+    ASSERT_NE(img, nullptr);
+    EXPECT_TRUE(Near(static_cast<uint32_t>(XGetPixel(img, 360, 990)) & 0xffffff, 0x40a0ff)) << "the bottom middle";
+    EXPECT_EQ(XGetPixel(img, 5, 500) & 0xffffff, 0u) << "the bar beside the game";
+    XDestroyImage(img);
+    front.reset();
+  }
+}
+
 // Before the hand-over the close request is read on our connection; after it too, since the
 // window manager sends it to the window's creator.
 TEST_F(EarlyWindowTest, ACloseRequestEndsTheRunBeforeAndAfterTheHandOver) {
