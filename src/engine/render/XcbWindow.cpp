@@ -106,8 +106,9 @@ std::unique_ptr<XcbWindow> XcbWindow::Open(const Settings& s, std::string* error
   const xcb_query_extension_reply_t* shmExt = xcb_get_extension_data(c, &xcb_shm_id);
   if (s.sharedMemory && shmExt && shmExt->present) shmCookie = xcb_shm_query_version(c);
 
-  w->width_ = std::max(1, s.width);
-  w->height_ = std::max(1, s.height);
+  // X sizes are 16-bit.
+  w->width_ = std::clamp(s.width, 1, 32767);
+  w->height_ = std::clamp(s.height, 1, 32767);
   // Where SDL_WINDOWPOS_CENTERED puts a window on this screen.
   const int x = (screen->width_in_pixels - w->width_) / 2, y = (screen->height_in_pixels - w->height_) / 2;
   w->window_ = xcb_generate_id(c);
