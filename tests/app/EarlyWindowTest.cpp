@@ -348,6 +348,26 @@ TEST_F(EarlyWindowTest, KeysAndClicksReachTheGameAfterTheHandOver) {
   })) << "no Escape reached Input";
 }
 
+// SDL started on a driver that cannot adopt an X window (chosen after the window was made): the
+// run goes on in a window SDL makes itself, and ours is gone.
+TEST_F(EarlyWindowTest, AWindowSdlCannotTakeIsReplacedBySdlsOwn) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  front->window().Draw(TestFrame());
+  ASSERT_EQ(OwnTopLevels().size(), 1u);
+  env.Set("SDL_VIDEODRIVER", "offscreen");
+  std::string error;
+  ASSERT_TRUE(front->FirstFrameShown(&error)) << error;
+  EXPECT_EQ(front->window().earlyWindow(), nullptr);
+  ASSERT_NE(front->window().window(), nullptr);
+  EXPECT_FALSE(SDL_GetWindowFlags(front->window().window()) & SDL_WINDOW_FOREIGN);
+  XSync(x, False);
+  EXPECT_TRUE(OwnTopLevels().empty()) << "our window stayed beside SDL's";
+  const int64_t before = front->window().paintedFrames();
+  front->window().Draw(TestFrame());
+  EXPECT_EQ(front->window().paintedFrames(), before + 1) << "the frame after is drawn whole on SDL's window";
+  EXPECT_TRUE(front->PumpEvents());
+}
+
 // A window manager may give the window another size at any time: the frame follows it, read on
 // our connection before the hand-over and on SDL's after it.
 TEST_F(EarlyWindowTest, AResizedWindowGetsFramesOfItsNewSizeBeforeAndAfterTheHandOver) {
