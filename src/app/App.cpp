@@ -243,6 +243,21 @@ std::unique_ptr<FrontEnd> App::MakeFrontEnd() {
   return std::make_unique<NullFrontEnd>(opts_.width, opts_.height);
 }
 
+// A window shown early is handed to SDL now: as when it opened, with the Compose cache and
+// without a private session bus.
+bool App::FinishWindow() {
+  if (opts_.headless) return true;
+  std::string error;
+  {
+    ComposeCache composeCache(DataDir::Path());
+    SessionBus::NoAutolaunch noPrivateBus;
+    if (frontEnd_->FirstFrameShown(&error)) return true;
+  }
+  std::cerr << "bladeduel: cannot open a window (" << error << "); run with --headless\n";
+  GameLog::Error(">>>>> the window was lost after the first frame: " + error);
+  return false;
+}
+
 // The sound device; null (the silent back end) when there is none or the module is missing.
 std::unique_ptr<AudioBackend> App::OpenSound() {
   std::string error;
@@ -291,7 +306,8 @@ void App::Loop() {
     if (firstFrame && Time::frameCount() > 0) {
       firstFrame = false;
       AppEvents::Emit("first_frame", {{"frame", Time::frameCount()}});
-      if (!ServeEmbeddedServer()) engine_->Quit(1);
+      // The window's remaining set-up (SDL's video) runs before the server's threads exist.
+      if (!FinishWindow() || !ServeEmbeddedServer()) engine_->Quit(1);
     }
   }
   if (!opts_.screenshot.empty() && !frontEnd_->WriteScreenshot(opts_.screenshot))

@@ -30,6 +30,7 @@ class App {
   std::unique_ptr<engine::AudioBackend> OpenSound();
   bool ConnectServers();
   bool ServeEmbeddedServer();
+  bool FinishWindow();
   int RunReplay();
   void Loop();
 

@@ -12,14 +12,13 @@
 #include <optional>
 #include <string>
 
+#include "DisplaySuite.h"
 #include "support/ClientRun.h"
-#include "support/VirtualDisplay.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using bd::test::ClientOutput;
-using bd::test::VirtualDisplay;
 using Environment = std::map<std::string, std::optional<std::string>>;
 
 std::string Text(const fs::path& file) {
@@ -27,18 +26,11 @@ std::string Text(const fs::path& file) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-class WindowStartTest : public ::testing::Test {
+class WindowStartTest : public bd::test::DisplaySuite<640, 1000> {
  protected:
-  static void SetUpTestSuite() {
-    if (VirtualDisplay::Available()) display = new VirtualDisplay("640x1000x24");
-  }
-  static void TearDownTestSuite() {
-    delete display;
-    display = nullptr;
-  }
   void SetUp() override {
-    if (!display) GTEST_SKIP() << "Xvfb is not installed";
-    ASSERT_FALSE(display->Name().empty()) << "Xvfb did not start";
+    DisplaySuite::SetUp();
+    if (!Ready()) return;
     root = fs::temp_directory_path() / ("bd_window_start_" + std::to_string(getpid()));
     fs::remove_all(root);
     data = root / "data";
@@ -58,7 +50,6 @@ class WindowStartTest : public ::testing::Test {
     return bd::test::RunClientToEnd({"--json", "--mute", "--frames", "5", "--data-dir", data.string()}, env);
   }
 
-  static inline VirtualDisplay* display = nullptr;
   fs::path root, data, runtime;
 };
 

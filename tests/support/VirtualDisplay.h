@@ -26,10 +26,13 @@ class VirtualDisplay {
       _exit(127);
     }
     close(fds[1]);
-    char buf[32] = {0};
-    ssize_t n = read(fds[0], buf, sizeof buf - 1);
+    // Xvfb writes the number and the newline apart, and takes a closed pipe for a fatal error:
+    // the pipe stays open until the whole line is read.
+    std::string line;
+    char ch = 0;
+    while (line.size() < 16 && read(fds[0], &ch, 1) == 1 && ch != '\n') line += ch;
     close(fds[0]);
-    if (n > 0) display_ = ":" + std::string(buf, static_cast<size_t>(n)).substr(0, std::string(buf).find('\n'));
+    if (ch == '\n' && !line.empty()) display_ = ":" + line;
   }
   ~VirtualDisplay() {
     if (pid_ <= 0) return;

@@ -15,6 +15,9 @@ class FrontEnd {
   virtual bool WriteScreenshot(const std::string&) { return false; }
   // Frames are paced to the target frame rate (a window) or stepped as fast as possible.
   virtual bool Interactive() const { return false; }
+  // Called once the first frame was shown, before the run starts other threads: a window shown
+  // early finishes its set-up here. False (with the reason) when no window is left to show on.
+  virtual bool FirstFrameShown(std::string* /*error*/) { return true; }
 };
 
 }  // namespace bd::engine

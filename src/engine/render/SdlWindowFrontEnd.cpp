@@ -5,8 +5,10 @@
 #include <optional>
 
 #include "engine/core/Input.h"
+#include "engine/platform/Log.h"
 #include "engine/render/Screen.h"
 #include "engine/render/SdlWindowRenderer.h"
+#include "engine/render/XcbWindow.h"
 
 namespace bd::engine {
 
@@ -44,7 +46,33 @@ Vec2 SdlWindowFrontEnd::ToScreen(int wx, int wy) const {
   return {wx * window_->pixelRatioX() - v.x, wy * window_->pixelRatioY() - v.y};
 }
 
+bool SdlWindowFrontEnd::FirstFrameShown(std::string* error) {
+  if (!window_->HandOver(error)) return false;
+  UpdateScreen();
+  return true;
+}
+
+bool SdlWindowFrontEnd::PumpEarlyWindow() {
+  XcbWindow* own = window_->earlyWindow();
+  if (!own) return true;
+  // A window manager sends its close request to the window's creator, also once SDL draws.
+  const XcbWindow::Events e = own->Poll();
+  if (e.lost) {
+    Log::Write(LogLevel::Error, "the connection to the display was lost");
+    return false;
+  }
+  if (e.closeRequested) return false;
+  if (window_->early() && e.resized) {
+    UpdateScreen();
+    window_->RepaintAll();
+  }
+  return true;
+}
+
 bool SdlWindowFrontEnd::PumpEvents() {
+  if (!PumpEarlyWindow()) return false;
+  // Until SDL has the window, nothing else comes (SDL's video is not started).
+  if (window_->early()) return true;
   bool open = true;
   SDL_Event ev;
   while (SDL_PollEvent(&ev)) {

@@ -18,10 +18,15 @@ class SdlWindowFrontEnd : public RenderFrontEnd {
 
   bool PumpEvents() override;
   bool Interactive() const override { return true; }
+  // SDL takes over the window the first frame was shown in (see SdlWindowRenderer::HandOver).
+  bool FirstFrameShown(std::string* error) override;
+  SdlWindowRenderer& window() { return *window_; }
 
  private:
   explicit SdlWindowFrontEnd(std::unique_ptr<SdlWindowRenderer> r);
   Vec2 ToScreen(int windowX, int windowY) const;
+  // What came on the early window's own connection; false when the run is to end.
+  bool PumpEarlyWindow();
   SdlWindowRenderer* window_;
 };
 

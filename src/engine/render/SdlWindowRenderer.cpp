@@ -3,6 +3,9 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -10,11 +13,13 @@
 
 #include "engine/platform/Log.h"
 #include "engine/render/FrameChanges.h"
+#include "engine/render/SdlAdoptedWindow.h"
 #include "engine/render/SdlOffscreenRenderer.h"
 #include "engine/render/SdlRenderer.h"
 #include "engine/render/SdlFontCache.h"
 #include "engine/render/SdlRuntime.h"
 #include "engine/render/SoftwareRenderer.h"
+#include "engine/render/XcbWindow.h"
 
 namespace bd::engine {
 
@@ -30,56 +35,163 @@ struct DriverAllocations {
 };
 }  // namespace
 
+namespace {
+constexpr int kMinWidth = 90, kMinHeight = 160;
+
+bool Unset(const char* value) { return !value || !*value; }
+
+// WM_CLASS as SDL's X11 driver names its windows: its variable, else the program's file name.
+std::string SdlClassName() {
+  if (const char* set = std::getenv("SDL_VIDEO_X11_WMCLASS"); !Unset(set)) return set;
+  std::error_code ec;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec || self.filename().empty() ? "SDL_App" : self.filename().string();
+}
+
+double MsSince(std::chrono::steady_clock::time_point t) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+}
+}  // namespace
+
+bool SdlWindowRenderer::EarlyWindowWanted() {
+  if (Unset(std::getenv("DISPLAY"))) return false;
+  if (const char* early = std::getenv("BLADEDUEL_EARLY_WINDOW"); !Unset(early) && std::string(early) == "0") return false;
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  if (!Unset(driver) && SDL_strcasecmp(driver, "x11") != 0) return false;
+  const char* render = std::getenv("SDL_RENDER_DRIVER");
+  return Unset(render) || SDL_strcasecmp(render, "software") == 0;
+}
+
 std::unique_ptr<SdlWindowRenderer> SdlWindowRenderer::Create(const std::string& title, int width, int height, std::string* error) {
   std::unique_ptr<SdlWindowRenderer> r(new SdlWindowRenderer());
-  if (!SdlRuntime::Acquire(true, error)) return nullptr;
-  r->acquired_ = true;
+  r->title_ = title;
+  if (EarlyWindowWanted()) {
+    // SDL without its video: SDL_ttf draws the frame's text.
+    if (!SdlRuntime::Acquire(false, error)) return nullptr;
+    r->acquired_ = true;
+    XcbWindow::Settings s;
+    s.title = title;
+    s.wmClass = SdlClassName();
+    s.width = std::max(1, width), s.height = std::max(1, height);
+    s.minWidth = kMinWidth, s.minHeight = kMinHeight;
+    s.bypassCompositor = SDL_GetHintBoolean(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, SDL_TRUE);
+    std::string why;
+    r->xcb_ = XcbWindow::Open(s, &why);
+    if (r->xcb_) {
+      r->software_ = true;
+      r->canvas_ = std::make_unique<SoftwareRenderer>(SdlFontCache::RuntimeRasterizer());
+      return r;
+    }
+    Log::Write(LogLevel::Warning, "own window not made (" + why + "); SDL makes it");
+  }
+  if (!r->OpenSdlWindow(width, height, error)) return nullptr;
+  return r;
+}
+
+bool SdlWindowRenderer::OpenSdlWindow(int width, int height, std::string* error) {
+  // After a failed adoption SDL's video may be running already.
+  if (!videoAcquired_) {
+    if (!SdlRuntime::Acquire(true, error)) return false;
+    videoAcquired_ = true;
+  }
   {
     [[maybe_unused]] DriverAllocations ignoreDriver;
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
-    r->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(1, width),
-                                  std::max(1, height), SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (r->window_) {
+    window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(1, width),
+                               std::max(1, height), SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (window_) {
       // Our frames are flat 2D: our own rasteriser draws them into the window's surface faster
       // than SDL's software renderer (which rotates whole textures) or a GL driver running on
       // the CPU, and keeps the GL stack, tens of MB, out of the process. The window surface
       // must not go through GL either, or SDL loads a GL driver just to test it.
       // SDL_RENDER_DRIVER (e.g. "opengl") asks for a GPU renderer of SDL's instead.
       const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
-      r->software_ = !chosen || !*chosen || SDL_strcasecmp(chosen, "software") == 0;
-      if (!r->software_) {
-        r->renderer_ = SDL_CreateRenderer(r->window_, -1, SDL_RENDERER_ACCELERATED);
+      software_ = !chosen || !*chosen || SDL_strcasecmp(chosen, "software") == 0;
+      if (!software_) {
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
         SDL_RendererInfo info{};
-        if (r->renderer_ && SDL_GetRendererInfo(r->renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE)) {
+        if (renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE)) {
           // Only SDL's software renderer was to be had: ours is better at that.
-          SDL_DestroyRenderer(r->renderer_);
-          r->renderer_ = nullptr;
+          SDL_DestroyRenderer(renderer_);
+          renderer_ = nullptr;
         }
-        r->software_ = !r->renderer_;
+        software_ = !renderer_;
       }
-      if (r->software_ && !SDL_GetWindowSurface(r->window_)) r->software_ = false;
+      if (software_ && !SDL_GetWindowSurface(window_)) software_ = false;
     }
   }
-  if (!r->window_ || (!r->software_ && !r->renderer_)) {
+  if (!window_ || (!software_ && !renderer_)) {
     if (error) *error = SDL_GetError();
-    return nullptr;
+    return false;
   }
-  SDL_SetWindowMinimumSize(r->window_, 90, 160);
-  if (r->software_) r->canvas_ = std::make_unique<SoftwareRenderer>(SdlFontCache::RuntimeRasterizer());
-  else r->drawer_ = std::make_unique<SdlRenderer>(r->renderer_);
-  return r;
+  SDL_SetWindowMinimumSize(window_, kMinWidth, kMinHeight);
+  if (software_ && !canvas_) canvas_ = std::make_unique<SoftwareRenderer>(SdlFontCache::RuntimeRasterizer());
+  else if (!software_) drawer_ = std::make_unique<SdlRenderer>(renderer_);
+  return true;
+}
+
+bool SdlWindowRenderer::AdoptEarlyWindow(std::string* error) {
+  // The window is an X11 one: SDL must not pick another driver for it.
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_DEFAULT);
+  {
+    // SDL's video start-up talks to the session bus, whose library keeps a buffer to the end.
+    [[maybe_unused]] DriverAllocations ignoreDriver;
+    videoAcquired_ = SdlRuntime::Acquire(true, error);
+  }
+  SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  if (!videoAcquired_) return false;
+  {
+    [[maybe_unused]] DriverAllocations ignoreDriver;
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+    window_ = SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<uintptr_t>(xcb_->id())));
+  }
+  if (!window_) {
+    if (error) *error = SDL_GetError();
+    return false;
+  }
+  if (!SdlAdoptedWindow::SelectInput(window_, error)) {
+    SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    return false;
+  }
+  // Our image goes before SDL makes its own surface: never both at once.
+  xcb_->Release();
+  // SDL keeps the size for itself; the window's size hints were set when it was made (SDL writes
+  // them only for windows it knows to be resizable).
+  SDL_SetWindowMinimumSize(window_, kMinWidth, kMinHeight);
+  return true;
+}
+
+bool SdlWindowRenderer::HandOver(std::string* error) {
+  if (!early()) return true;
+  const auto start = std::chrono::steady_clock::now();
+  std::string why;
+  if (AdoptEarlyWindow(&why)) {
+    repaintAll_ = true;
+    Log::Write(LogLevel::Info, "window handed to SDL in " + std::to_string(MsSince(start)) + " ms");
+    return true;
+  }
+  Log::Write(LogLevel::Warning, "SDL did not take the own window (" + why + "); SDL makes a window of its own");
+  const int w = xcb_->width(), h = xcb_->height();
+  xcb_.reset();
+  earlyPixels_ = nullptr;
+  repaintAll_ = true;
+  return OpenSdlWindow(w, h, error);
 }
 
 SdlWindowRenderer::~SdlWindowRenderer() {
   drawer_.reset();
   canvas_.reset();
   if (renderer_) SDL_DestroyRenderer(renderer_);
+  // An adopted window is only let go by SDL; ours destroys it (xcb_, after this).
   if (window_) SDL_DestroyWindow(window_);
-  if (acquired_) SdlRuntime::Release(true);
+  if (videoAcquired_) SdlRuntime::Release(true);
+  if (acquired_) SdlRuntime::Release(false);
 }
 
 int SdlWindowRenderer::outputWidth() const {
   int w = 1, h = 1;
+  if (early()) return xcb_->width();
   if (renderer_) SDL_GetRendererOutputSize(renderer_, &w, &h);
   else if (window_) SDL_GetWindowSize(window_, &w, &h);  // the size of the window's surface
   return w;
@@ -87,6 +199,7 @@ int SdlWindowRenderer::outputWidth() const {
 
 int SdlWindowRenderer::outputHeight() const {
   int w = 1, h = 1;
+  if (early()) return xcb_->height();
   if (renderer_) SDL_GetRendererOutputSize(renderer_, &w, &h);
   else if (window_) SDL_GetWindowSize(window_, &w, &h);
   return h;
@@ -99,12 +212,14 @@ std::string SdlWindowRenderer::backEndName() const {
 }
 
 float SdlWindowRenderer::pixelRatioX() const {
+  if (!window_) return 1.0f;
   int w = 1, h = 1;
   SDL_GetWindowSize(window_, &w, &h);
   return w > 0 ? static_cast<float>(outputWidth()) / w : 1.0f;
 }
 
 float SdlWindowRenderer::pixelRatioY() const {
+  if (!window_) return 1.0f;
   int w = 1, h = 1;
   SDL_GetWindowSize(window_, &w, &h);
   return h > 0 ? static_cast<float>(outputHeight()) / h : 1.0f;
@@ -145,9 +260,7 @@ bool SdlWindowRenderer::DrawOnSurface(const DrawList& frame) {
     }
     canvas_->SetTarget(staging_.data(), s->w, s->h, static_cast<size_t>(s->w) * 4);
   }
-  bool painted = true;
-  if (repaintAll_ || !hasShown_) canvas_->Render(frame);
-  else painted = canvas_->RenderChanges(frame, shown_);
+  const bool painted = PaintCanvas(frame);
   const std::vector<PixelRect>& areas = canvas_->paintedAreas();
   if (painted && !direct)
     for (const PixelRect& a : areas)
@@ -164,9 +277,30 @@ bool SdlWindowRenderer::DrawOnSurface(const DrawList& frame) {
   return true;
 }
 
+bool SdlWindowRenderer::PaintCanvas(const DrawList& frame) {
+  if (repaintAll_ || !hasShown_) {
+    canvas_->Render(frame);
+    return true;
+  }
+  return canvas_->RenderChanges(frame, shown_);
+}
+
+bool SdlWindowRenderer::DrawEarly(const DrawList& frame) {
+  uint32_t* pixels = xcb_->Pixels();
+  if (!pixels) return false;
+  if (pixels != earlyPixels_) repaintAll_ = true;  // a new image (the window was resized)
+  earlyPixels_ = pixels;
+  canvas_->SetTarget(pixels, xcb_->width(), xcb_->height(), xcb_->pitch());
+  if (!PaintCanvas(frame)) return false;
+  xcb_->Show(canvas_->paintedAreas());
+  return true;
+}
+
 void SdlWindowRenderer::Draw(const DrawList& frame) {
   bool painted = true;
-  if (software_) {
+  if (early()) {
+    painted = DrawEarly(frame);
+  } else if (software_) {
     painted = DrawOnSurface(frame);
   } else {
     const int w = outputWidth(), h = outputHeight();
@@ -179,6 +313,12 @@ void SdlWindowRenderer::Draw(const DrawList& frame) {
     }
   }
   if (!painted) return;
+  // The player sees the early frame until SDL's first one: how long, once a run.
+  if (xcb_ && !early() && !sdlDrawnLogged_) {
+    sdlDrawnLogged_ = true;
+    Log::Write(LogLevel::Info, "SDL drew its first frame " + std::to_string(MsSince(earlyShownAt_)) + " ms after the first frame");
+  }
+  if (early() && !hasShown_) earlyShownAt_ = std::chrono::steady_clock::now();
   repaintAll_ = false;
   shown_ = frame;
   hasShown_ = true;
