@@ -287,7 +287,10 @@ void App::Loop() {
     if (opts_.frames > 0 && frame >= opts_.frames) break;
     if (opts_.seconds > 0 && Time::time() >= opts_.seconds) break;
     if (engine_->QuitRequested()) break;
-    if (!frontEnd_->PumpEvents()) break;
+    if (!frontEnd_->PumpEvents()) {
+      if (frontEnd_->Lost()) engine_->Quit(1);
+      break;
+    }
     int due = 1;
     float realPerStep = step / steps.timeScale();
     // The first frame (the loading screen) is shown at once, not a frame length after the

@@ -419,6 +419,21 @@ TEST_F(EarlyWindowTest, ACloseRequestEndsTheRunBeforeAndAfterTheHandOver) {
   }
 }
 
+// The X server going away is no close by the player: the run ends, reported as failed.
+TEST_F(EarlyWindowTest, ADisplayThatGoesAwayEndsTheRunAsLostNotClosed) {
+  auto own = std::make_unique<bd::test::VirtualDisplay>("800x1200x24");
+  ASSERT_FALSE(own->Name().empty()) << "Xvfb did not start";
+  env.Set("DISPLAY", own->Name());
+  ASSERT_NO_FATAL_FAILURE(Open());
+  front->window().Draw(TestFrame());
+  ASSERT_TRUE(front->PumpEvents());
+  EXPECT_FALSE(front->Lost());
+  own.reset();  // the server is stopped and waited for
+  EXPECT_TRUE(WaitUntil([&] { return !front->PumpEvents(); })) << "a lost display went unnoticed";
+  EXPECT_TRUE(front->Lost());
+  front.reset();
+}
+
 TEST_F(EarlyWindowTest, OnlyAnX11WindowOnOurSoftwarePathStartsEarly) {
   struct Case {
     const char* what;

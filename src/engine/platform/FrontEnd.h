@@ -18,6 +18,9 @@ class FrontEnd {
   // Called once the first frame was shown, before the run starts other threads: a window shown
   // early finishes its set-up here. False (with the reason) when no window is left to show on.
   virtual bool FirstFrameShown(std::string* /*error*/) { return true; }
+  // True once PumpEvents stopped because the display went away, not because the user closed:
+  // the run then ends as failed.
+  virtual bool Lost() const { return false; }
 };
 
 }  // namespace bd::engine

@@ -59,6 +59,7 @@ bool SdlWindowFrontEnd::PumpEarlyWindow() {
   const XcbWindow::Events e = own->Poll();
   if (e.lost) {
     Log::Write(LogLevel::Error, "the connection to the display was lost");
+    lost_ = true;
     return false;
   }
   if (e.closeRequested) return false;

@@ -20,6 +20,7 @@ class SdlWindowFrontEnd : public RenderFrontEnd {
   bool Interactive() const override { return true; }
   // SDL takes over the window the first frame was shown in (see SdlWindowRenderer::HandOver).
   bool FirstFrameShown(std::string* error) override;
+  bool Lost() const override { return lost_; }
   SdlWindowRenderer& window() { return *window_; }
 
  private:
@@ -28,6 +29,7 @@ class SdlWindowFrontEnd : public RenderFrontEnd {
   // What came on the early window's own connection; false when the run is to end.
   bool PumpEarlyWindow();
   SdlWindowRenderer* window_;
+  bool lost_ = false;
 };
 
 }  // namespace bd::engine
