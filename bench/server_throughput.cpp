@@ -81,6 +81,28 @@ std::map<std::string, double> gCpuSeconds;               // CPU time of the whol
 std::map<std::string, double> gClientCpuSeconds;         // CPU time of the client threads in the runs
 std::map<std::string, double> gDbCpuSeconds;             // CPU time of the database threads in the runs
 std::map<std::string, std::map<std::string, int64_t>> gConflicts;  // per name and request type
+std::map<std::string, bd::server::ReplayPool::Stats> gReplays;     // the servers' replays, per name
+
+// The servers' replay figures so far, summed (the busy peak is the largest of any one server).
+bd::server::ReplayPool::Stats ReplaysNow(const std::vector<bd::server::GameServer*>& servers) {
+  bd::server::ReplayPool::Stats sum;
+  for (const bd::server::GameServer* server : servers) {
+    const bd::server::ReplayPool::Stats s = server->ReplayStats();
+    sum.replays += s.replays;
+    sum.failed += s.failed;
+    sum.waited += s.waited;
+    sum.waitMs += s.waitMs;
+    sum.waitMaxMs = std::max(sum.waitMaxMs, s.waitMaxMs);
+    sum.spawns += s.spawns;
+    sum.spawnMs += s.spawnMs;
+    sum.exchangeMs += s.exchangeMs;
+    sum.exchangeMaxMs = std::max(sum.exchangeMaxMs, s.exchangeMaxMs);
+    sum.workerWallMs += s.workerWallMs;
+    sum.workerCpuMs += s.workerCpuMs;
+    sum.busyPeak = std::max(sum.busyPeak, s.busyPeak);
+  }
+  return sum;
+}
 
 // Conflicts the servers' requests have met so far, per request type.
 std::map<std::string, int64_t> ConflictsNow(const std::vector<bd::server::GameServer*>& servers) {
@@ -377,6 +399,7 @@ void RunFlow(benchmark::State& state, const std::vector<bd::server::GameServer*>
   double dbCpuBegan = 0;
   double threadCpuBegan = 0;
   std::map<std::string, int64_t> conflictsBegan;
+  bd::server::ReplayPool::Stats replaysBegan;
   std::chrono::steady_clock::time_point began;
   for (auto _ : state) {
     // Timing starts here, after every thread has logged in.
@@ -386,6 +409,7 @@ void RunFlow(benchmark::State& state, const std::vector<bd::server::GameServer*>
       if (state.thread_index() == 0) {
         dbCpuBegan = DbThreadCpuSeconds();
         conflictsBegan = ConflictsNow(servers);
+        replaysBegan = ReplaysNow(servers);
       }
       threadCpuBegan = ThreadCpuSeconds();
     }
@@ -422,6 +446,20 @@ void RunFlow(benchmark::State& state, const std::vector<bd::server::GameServer*>
     gCpuSeconds[name] += cpuSeconds;
     gDbCpuSeconds[name] += dbCpuSeconds;
     for (const auto& [type, n] : ConflictsNow(servers)) gConflicts[name][type] += n - conflictsBegan[type];
+    const bd::server::ReplayPool::Stats now = ReplaysNow(servers);
+    bd::server::ReplayPool::Stats& r = gReplays[name];
+    r.replays += now.replays - replaysBegan.replays;
+    r.failed += now.failed - replaysBegan.failed;
+    r.waited += now.waited - replaysBegan.waited;
+    r.waitMs += now.waitMs - replaysBegan.waitMs;
+    r.waitMaxMs = std::max(r.waitMaxMs, now.waitMaxMs);
+    r.spawns += now.spawns - replaysBegan.spawns;
+    r.spawnMs += now.spawnMs - replaysBegan.spawnMs;
+    r.exchangeMs += now.exchangeMs - replaysBegan.exchangeMs;
+    r.exchangeMaxMs = std::max(r.exchangeMaxMs, now.exchangeMaxMs);
+    r.workerWallMs += now.workerWallMs - replaysBegan.workerWallMs;
+    r.workerCpuMs += now.workerCpuMs - replaysBegan.workerCpuMs;
+    r.busyPeak = std::max(r.busyPeak, now.busyPeak);
   }
 }
 
@@ -470,6 +508,18 @@ void PrintSummary(const std::string& name, std::vector<double>& lat) {
     std::printf("    %-18s %7zu  p50 %.3f ms, p99 %.3f ms, max %.3f ms, %lld conflicts\n", type.c_str(),
                 byType.size(), byType[byType.size() / 2] / 1000.0, byType[byType.size() * 99 / 100] / 1000.0,
                 byType.back() / 1000.0, static_cast<long long>(gConflicts[name][type]));
+  }
+  // Where the replays of game/end went, per replay (the maxima are the servers' whole lives').
+  const bd::server::ReplayPool::Stats& r = gReplays[name];
+  if (r.replays + r.failed > 0) {
+    const double n = static_cast<double>(r.replays + r.failed);
+    std::printf("    replays %lld (%lld failed): waited for a worker %lld times, %.3f ms each on average (max %.1f); "
+                "%lld workers started, %.1f ms each; exchange %.3f ms (max %.1f), of it the worker's replay %.3f ms "
+                "wall, %.3f ms CPU; at most %d workers busy at once\n",
+                static_cast<long long>(r.replays), static_cast<long long>(r.failed), static_cast<long long>(r.waited),
+                r.waited > 0 ? r.waitMs / static_cast<double>(r.waited) : 0.0, r.waitMaxMs,
+                static_cast<long long>(r.spawns), r.spawns > 0 ? r.spawnMs / static_cast<double>(r.spawns) : 0.0,
+                r.exchangeMs / n, r.exchangeMaxMs, r.workerWallMs / n, r.workerCpuMs / n, r.busyPeak);
   }
 }
 

@@ -31,6 +31,10 @@ std::map<std::string, uint64_t, std::less<>> GameServer::Conflicts() const {
   if (parts_ == nullptr) return {};
   return parts_->executor.Conflicts();
 }
+ReplayPool::Stats GameServer::ReplayStats() const {
+  if (parts_ == nullptr) return {};
+  return parts_->replays.stats();
+}
 std::string GameServer::AnalyticsBaseUrl() const { return Origin() + kAnalyticsPath; }
 
 bool GameServer::Start(const ServerOptions& options) { return Bind(options) && Serve(); }

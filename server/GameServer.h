@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "ServerOptions.h"
+#include "replay/ReplayPool.h"
 
 namespace bd::server {
 
@@ -51,6 +52,9 @@ class GameServer {
   // Conflicts with other transactions its requests met on a shared database (each one run
   // again or answered busy), per operation path; empty while not running.
   std::map<std::string, uint64_t, std::less<>> Conflicts() const;
+  // Where its game replays' time went so far, and how many workers it started; zero while not
+  // running.
+  ReplayPool::Stats ReplayStats() const;
 
  private:
   std::unique_ptr<ServerParts> parts_;

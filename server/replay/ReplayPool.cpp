@@ -142,6 +142,19 @@ bool ReplayPool::Exchange(Worker& w, const std::string& request, std::string& an
   }
 }
 
+ReplayPool::Stats ReplayPool::stats() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return stats_;
+}
+
+namespace {
+
+double MsSince(std::chrono::steady_clock::time_point t) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+}
+
+}  // namespace
+
 ReplayPool::Outcome ReplayPool::Replay(int seed, const std::string& inputLog) {
   Outcome out;
   // The log goes on one line; the decoder would refuse such bytes anyway.
@@ -149,13 +162,21 @@ ReplayPool::Outcome ReplayPool::Replay(int seed, const std::string& inputLog) {
     out.failure = "the log holds a line break";
     return out;
   }
+  const auto asked = std::chrono::steady_clock::now();
   std::unique_ptr<Worker> w;
   {
     std::unique_lock<std::mutex> lock(mutex_);
+    const bool free = stopping_ || !idle_.empty() || live_ < max_;
     freed_.wait(lock, [this] { return stopping_ || !idle_.empty() || live_ < max_; });
     if (stopping_) {
       out.failure = "the replay pool is stopping";
       return out;
+    }
+    if (!free) {
+      const double waited = MsSince(asked);
+      ++stats_.waited;
+      stats_.waitMs += waited;
+      stats_.waitMaxMs = std::max(stats_.waitMaxMs, waited);
     }
     if (!idle_.empty()) {
       w = std::move(idle_.back());
@@ -164,11 +185,29 @@ ReplayPool::Outcome ReplayPool::Replay(int seed, const std::string& inputLog) {
       ++live_;
       ++started_;
     }
+    stats_.busyPeak = std::max(stats_.busyPeak, ++busy_);
   }
+  auto finish = [this](bool done, double spawnMs, double exchangeMs, double wallUs, double cpuUs) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    --busy_;
+    ++(done ? stats_.replays : stats_.failed);
+    if (spawnMs >= 0) {
+      ++stats_.spawns;
+      stats_.spawnMs += spawnMs;
+    }
+    stats_.exchangeMs += exchangeMs;
+    stats_.exchangeMaxMs = std::max(stats_.exchangeMaxMs, exchangeMs);
+    stats_.workerWallMs += wallUs / 1000;
+    stats_.workerCpuMs += cpuUs / 1000;
+  };
+  double spawnMs = -1;
   if (!w) {
+    const auto spawning = std::chrono::steady_clock::now();
     std::string error;
     w = Spawn(&error);
+    spawnMs = MsSince(spawning);
     if (!w) {
+      finish(false, spawnMs, 0, 0, 0);
       {
         std::lock_guard<std::mutex> lock(mutex_);
         --live_;
@@ -180,7 +219,10 @@ ReplayPool::Outcome ReplayPool::Replay(int seed, const std::string& inputLog) {
     }
   }
   std::string answer;
+  const auto sending = std::chrono::steady_clock::now();
   bool ok = Exchange(*w, std::to_string(seed) + " " + inputLog + "\n", answer, out.failure);
+  const double exchangeMs = MsSince(sending);
+  double wallUs = 0, cpuUs = 0;
   if (ok) {
     auto j = nlohmann::json::parse(answer, nullptr, false);
     if (j.is_discarded() || !j.is_object() || !j.contains("ok")) {
@@ -189,8 +231,11 @@ ReplayPool::Outcome ReplayPool::Replay(int seed, const std::string& inputLog) {
     } else {
       out.done = true;
       out.result = GameReplayResult::FromJson(j);
+      wallUs = j.value(ReplayWorker::kWallKey, 0.0);
+      cpuUs = j.value(ReplayWorker::kCpuKey, 0.0);
     }
   }
+  finish(ok, spawnMs, exchangeMs, wallUs, cpuUs);
   if (ok) {
     w->fresh = false;
     std::unique_lock<std::mutex> lock(mutex_);

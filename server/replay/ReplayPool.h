@@ -2,6 +2,7 @@
 #include <sys/types.h>
 
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -24,6 +25,21 @@ class ReplayPool {
     int timeLimitMs = 2000;  // per replay; a fresh worker gets startAllowanceMs more
     int startAllowanceMs = 10000;
   };
+  // Where the replays' time went, summed since the pool was made (milliseconds of wall time).
+  struct Stats {
+    int64_t replays = 0;     // answered by a worker
+    int64_t failed = 0;      // not done (a worker crashed, hung, or could not start)
+    int64_t waited = 0;      // had to wait for a free worker
+    double waitMs = 0;       // waiting for a free worker
+    double waitMaxMs = 0;
+    int64_t spawns = 0;      // workers started (a replaced worker counts again)
+    double spawnMs = 0;      // starting them, on the caller's side
+    double exchangeMs = 0;   // from sending a request to reading its whole answer
+    double exchangeMaxMs = 0;
+    double workerWallMs = 0; // the replays as the workers timed them (the rest of an exchange is
+    double workerCpuMs = 0;  // the pipes, the answer's text and waiting to be woken)
+    int busyPeak = 0;        // most workers replaying at once
+  };
   struct Outcome {
     bool done = false;          // a worker answered; `result` holds the replay
     GameReplayResult result;
@@ -42,6 +58,7 @@ class ReplayPool {
   int maxWorkers() const { return max_; }
   // Workers started so far (a replaced worker counts again).
   int started() const;
+  Stats stats() const;
 
  private:
   struct Worker {
@@ -61,6 +78,8 @@ class ReplayPool {
   std::vector<std::unique_ptr<Worker>> idle_;
   int live_ = 0;
   int started_ = 0;
+  int busy_ = 0;
+  Stats stats_;
   bool stopping_ = false;
 };
 
