@@ -178,6 +178,8 @@ bool GameServer::Serve() {
   listener_ = std::thread([this] { parts_->http.listen_after_bind(); });
   // Stop must find the listener running, or it could not end it.
   for (int i = 0; i < 5000 && !parts_->http.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // After the listener: the first answers do not wait for them.
+  p.replays.StartWorkers(p.config.replayStartWorkers);
   ServerLog::Info("listening on " + host_ + ":" + std::to_string(port_) + (tls_ ? " (HTTPS)" : " (plain HTTP)") +
                   (maintenance ? " (maintenance)" : ""));
   return true;

@@ -24,6 +24,14 @@ extern char** environ;
 
 namespace bd::server {
 
+namespace {
+
+double MsSince(std::chrono::steady_clock::time_point t) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+}
+
+}  // namespace
+
 ReplayPool::ReplayPool(Settings settings) : settings_(std::move(settings)) {
   // The cores this process may run on (a server pinned to two cores gets two workers).
   int cores = static_cast<int>(std::thread::hardware_concurrency());
@@ -36,15 +44,96 @@ ReplayPool::ReplayPool(Settings settings) : settings_(std::move(settings)) {
 ReplayPool::~ReplayPool() { Stop(); }
 
 void ReplayPool::Stop() {
-  std::vector<std::unique_ptr<Worker>> idle;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
+    if (startingFd_ >= 0) ::shutdown(startingFd_, SHUT_RDWR);
+  }
+  if (starter_.joinable() && starter_.get_id() != std::this_thread::get_id()) starter_.join();
+  std::vector<std::unique_ptr<Worker>> idle;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
     idle.swap(idle_);
     live_ -= static_cast<int>(idle.size());
   }
   freed_.notify_all();
   for (auto& w : idle) Kill(*w);
+}
+
+void ReplayPool::StartWorkers(int count) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (count <= 0 || stopping_ || starter_.joinable()) return;
+  starter_ = std::thread([this, count] { StartInBackground(count); });
+}
+
+void ReplayPool::StartInBackground(int count) {
+  // A whole 90 s game: the worker reads its designer data and runs every part of a replay once.
+  static const std::string kFirstGame = "1 v1;e=5400;t=\n";
+  for (int i = 0; i < count; ++i) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (stopping_ || live_ >= max_) return;
+      ++live_;
+      ++started_;
+    }
+    const auto spawning = std::chrono::steady_clock::now();
+    std::string failure;
+    std::unique_ptr<Worker> w = Spawn(&failure);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ++stats_.spawns;
+      stats_.spawnMs += MsSince(spawning);
+      // Stop may have come while it started: it would not know to cut this wait short.
+      if (w && stopping_) failure = "the replay pool is stopping";
+      else if (w) startingFd_ = w->fd;
+    }
+    bool ok = w != nullptr && failure.empty();
+    std::string answer;
+    if (ok) ok = Exchange(*w, kFirstGame, answer, failure);
+    if (ok) {
+      auto j = nlohmann::json::parse(answer, nullptr, false);
+      ok = j.is_object() && j.value("ok", false);
+      if (!ok) failure = "the worker's answer is not a replay result";
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      startingFd_ = -1;
+    }
+    if (!w) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        --live_;
+      }
+      freed_.notify_one();
+      ServerLog::Warn("replay worker not started ahead: " + failure);
+      return;
+    }
+    GiveBack(std::move(w), ok, failure);
+    if (!ok) return;
+  }
+}
+
+void ReplayPool::GiveBack(std::unique_ptr<Worker> w, bool ok, const std::string& failure) {
+  if (ok) {
+    w->fresh = false;
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!stopping_) {
+      idle_.push_back(std::move(w));
+      lock.unlock();
+      freed_.notify_one();
+      return;
+    }
+  }
+  const pid_t pid = w->pid;
+  Kill(*w);
+  bool stopping = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    --live_;
+    stopping = stopping_;
+  }
+  freed_.notify_one();
+  if (!ok && !stopping) ServerLog::Warn("replay worker " + std::to_string(pid) + " replaced: " + failure);
 }
 
 int ReplayPool::started() const {
@@ -147,14 +236,6 @@ ReplayPool::Stats ReplayPool::stats() const {
   return stats_;
 }
 
-namespace {
-
-double MsSince(std::chrono::steady_clock::time_point t) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
-}
-
-}  // namespace
-
 ReplayPool::Outcome ReplayPool::Replay(int seed, const std::string& inputLog) {
   Outcome out;
   // The log goes on one line; the decoder would refuse such bytes anyway.
@@ -236,23 +317,7 @@ ReplayPool::Outcome ReplayPool::Replay(int seed, const std::string& inputLog) {
     }
   }
   finish(ok, spawnMs, exchangeMs, wallUs, cpuUs);
-  if (ok) {
-    w->fresh = false;
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (!stopping_) {
-      idle_.push_back(std::move(w));
-      lock.unlock();
-      freed_.notify_one();
-      return out;
-    }
-  }
-  if (!ok) ServerLog::Warn("replay worker " + std::to_string(w->pid) + " replaced: " + out.failure);
-  Kill(*w);
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    --live_;
-  }
-  freed_.notify_one();
+  GiveBack(std::move(w), ok, out.failure);
   return out;
 }
 

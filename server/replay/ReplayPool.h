@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "game/GameReplay.h"
@@ -53,6 +54,12 @@ class ReplayPool {
 
   // Replays one game on a free worker, waiting for one when all are busy. Thread-safe.
   Outcome Replay(int seed, const std::string& inputLog);
+  // Starts up to `count` workers (never past the limit) on a thread of the pool's own, one after
+  // another, each counted free only once it has answered one replay: the first games then find
+  // a worker with its designer data read instead of waiting for one to start, and the start
+  // costs at most one core at a time. Returns at once; Stop ends it. Starting stops at the first
+  // worker that fails (the replays then start their own and say why).
+  void StartWorkers(int count);
   // Ends every worker; later replays fail at once.
   void Stop();
   int maxWorkers() const { return max_; }
@@ -70,6 +77,9 @@ class ReplayPool {
   std::unique_ptr<Worker> Spawn(std::string* error);
   static void Kill(Worker& w);
   bool Exchange(Worker& w, const std::string& request, std::string& answer, std::string& failure) const;
+  void StartInBackground(int count);
+  // Back to the free list, or ended when the pool is stopping or the worker failed.
+  void GiveBack(std::unique_ptr<Worker> w, bool ok, const std::string& failure);
 
   Settings settings_;
   int max_ = 1;
@@ -81,6 +91,8 @@ class ReplayPool {
   int busy_ = 0;
   Stats stats_;
   bool stopping_ = false;
+  std::thread starter_;
+  int startingFd_ = -1;  // the worker the starter is waiting on: Stop cuts it short
 };
 
 }  // namespace bd::server

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -96,6 +97,56 @@ TEST_F(BrokenWorker, CrashNonsenseAndHangEachCostOneReplay) {
     }
     EXPECT_EQ(pool.started(), 2) << "each failed worker is replaced";
   }
+}
+
+TEST(ReplayPool, WorkersStartedAheadServeTheReplaysAndKeepToTheLimit) {
+  ReplayPool pool({"", 2, 5000, 10000});
+  pool.StartWorkers(5);
+  // Both places are the starter's, so this replay waits for a worker it started.
+  ReplayPool::Outcome out = pool.Replay(42, PlayedLog());
+  ASSERT_TRUE(out.done) << out.failure;
+  EXPECT_TRUE(out.result.ok) << out.result.error;
+  std::vector<std::thread> callers;
+  std::atomic<int> done{0};
+  for (int i = 0; i < 4; ++i)
+    callers.emplace_back([&] { done += pool.Replay(42, PlayedLog()).done ? 1 : 0; });
+  for (auto& t : callers) t.join();
+  EXPECT_EQ(done, 4);
+  EXPECT_EQ(pool.started(), 2) << "never more than the limit, and none started twice";
+  const ReplayPool::Stats stats = pool.stats();
+  EXPECT_EQ(stats.replays, 5) << "the starter's own first games are not counted as replays";
+  EXPECT_EQ(stats.spawns, 2);
+  EXPECT_EQ(stats.failed, 0);
+  EXPECT_GT(stats.workerCpuMs, 0) << "the workers time their replays";
+  EXPECT_GE(stats.exchangeMs, stats.workerWallMs);
+}
+
+TEST_F(BrokenWorker, StartingAheadStopsAtABrokenWorkerAndReplaysStillAnswer) {
+  for (const std::string& exe : {std::string("/bin/false"), Script("nonsense.sh", "read line; echo '{\"no\":1}'; sleep 1"),
+                                 (dir_ / "missing").string()}) {
+    SCOPED_TRACE(exe);
+    ReplayPool pool({exe, 3, 200, 0});
+    pool.StartWorkers(3);
+    // Whatever the starter did, a replay comes back failed, never hangs.
+    ReplayPool::Outcome out = pool.Replay(42, PlayedLog());
+    EXPECT_FALSE(out.done);
+    EXPECT_FALSE(out.failure.empty());
+    pool.Stop();
+    // The starter gave up at its first worker; the replay started at most one of its own.
+    EXPECT_LE(pool.started(), 2);
+  }
+}
+
+TEST_F(BrokenWorker, StopDoesNotWaitForAWorkerStartingAhead) {
+  // Its first game would be given a minute: Stop must cut that short.
+  ReplayPool pool({Script("hang.sh", "exec sleep 120"), 1, 60000, 0});
+  pool.StartWorkers(1);
+  // Started (counted with the wait it is in, under one lock): the starter is now waiting on it.
+  while (pool.stats().spawns == 0) std::this_thread::yield();
+  const auto began = std::chrono::steady_clock::now();
+  pool.Stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(30));
+  EXPECT_FALSE(pool.Replay(42, PlayedLog()).done);
 }
 
 TEST(ReplayPool, AStoppedPoolFailsAtOnce) {
