@@ -156,8 +156,18 @@ std::unique_ptr<ReplayPool::Worker> ReplayPool::Spawn(std::string* error) {
   std::string exe = settings_.executable;
   std::string flag = ReplayWorker::kFlag;
   char* argv[] = {exe.data(), flag.data(), nullptr};
+  // A process takes the policy of the thread that starts it, and the HTTP workers that start
+  // most of them run as batch threads, which a woken one does not preempt. A replay is work a
+  // request waits on: it runs under the normal policy whoever started it.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sched_param normal{};
+  posix_spawnattr_setschedpolicy(&attributes, SCHED_OTHER);
+  posix_spawnattr_setschedparam(&attributes, &normal);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSCHEDULER);
   pid_t pid = -1;
-  int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, environ);
+  int rc = posix_spawn(&pid, exe.c_str(), &actions, &attributes, argv, environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   ::close(pair[1]);
   if (rc != 0) {

@@ -1,6 +1,7 @@
 // The replay workers: answers equal to a replay in this process, and workers that crash, answer
 // nonsense or hang cost one replay, never the caller.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -135,6 +136,23 @@ TEST_F(BrokenWorker, StartingAheadStopsAtABrokenWorkerAndReplaysStillAnswer) {
     // The starter gave up at its first worker; the replay started at most one of its own.
     EXPECT_LE(pool.started(), 2);
   }
+}
+
+TEST_F(BrokenWorker, AWorkerRunsUnderTheNormalPolicyWhateverThreadStartedIt) {
+  // Stands in for a worker and answers with its own scheduling policy as the replay's error.
+  const std::string reporter =
+      Script("policy.sh", "read line; p=$(chrt -p $$ | head -n 1); echo \"{\\\"ok\\\":false,\\\"error\\\":\\\"$p\\\"}\"");
+  ReplayPool pool({reporter, 1, 5000, 5000});
+  ReplayPool::Outcome out;
+  // Started from a batch thread, as the HTTP workers are.
+  std::thread batch([&] {
+    sched_param param{};
+    ASSERT_EQ(sched_setscheduler(0, SCHED_BATCH, &param), 0);
+    out = pool.Replay(42, PlayedLog());
+  });
+  batch.join();
+  ASSERT_TRUE(out.done) << out.failure;
+  EXPECT_NE(out.result.error.find("SCHED_OTHER"), std::string::npos) << out.result.error;
 }
 
 TEST_F(BrokenWorker, StopDoesNotWaitForAWorkerStartingAhead) {
