@@ -30,6 +30,24 @@ double MsSince(std::chrono::steady_clock::time_point t) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
 }
 
+// The calling thread under the normal policy for its life, then back to the batch policy it had.
+class NormalPolicy {
+ public:
+  NormalPolicy() : batch_(::sched_getscheduler(0) == SCHED_BATCH) {
+    sched_param param{};
+    if (batch_) batch_ = ::sched_setscheduler(0, SCHED_OTHER, &param) == 0;
+  }
+  ~NormalPolicy() {
+    sched_param param{};
+    if (batch_) ::sched_setscheduler(0, SCHED_BATCH, &param);
+  }
+  NormalPolicy(const NormalPolicy&) = delete;
+  NormalPolicy& operator=(const NormalPolicy&) = delete;
+
+ private:
+  bool batch_;
+};
+
 }  // namespace
 
 ReplayPool::ReplayPool(Settings settings) : settings_(std::move(settings)) {
@@ -311,7 +329,13 @@ ReplayPool::Outcome ReplayPool::Replay(int seed, const std::string& inputLog) {
   }
   std::string answer;
   const auto sending = std::chrono::steady_clock::now();
-  bool ok = Exchange(*w, std::to_string(seed) + " " + inputLog + "\n", answer, out.failure);
+  bool ok = false;
+  {
+    // The caller is often a batch thread (an HTTP worker): woken by the answer it would wait
+    // for the running thread's slice. While it waits on a replay it takes the normal policy.
+    const NormalPolicy normal;
+    ok = Exchange(*w, std::to_string(seed) + " " + inputLog + "\n", answer, out.failure);
+  }
   const double exchangeMs = MsSince(sending);
   double wallUs = 0, cpuUs = 0;
   if (ok) {

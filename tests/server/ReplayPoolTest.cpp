@@ -149,6 +149,8 @@ TEST_F(BrokenWorker, AWorkerRunsUnderTheNormalPolicyWhateverThreadStartedIt) {
     sched_param param{};
     ASSERT_EQ(sched_setscheduler(0, SCHED_BATCH, &param), 0);
     out = pool.Replay(42, PlayedLog());
+    // It waited on the replay under the normal policy, and has its own back.
+    EXPECT_EQ(sched_getscheduler(0), SCHED_BATCH);
   });
   batch.join();
   ASSERT_TRUE(out.done) << out.failure;
