@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
-#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -106,14 +106,16 @@ void BM_ReplayPlayedGame(benchmark::State& state) {
 BENCHMARK(BM_ReplayPlayedGame)->Unit(benchmark::kMillisecond);
 
 // What a hostile client would send: of many games the built-in player plays (skills, seeds, and
-// a player who holds back before throwing, so that knives fly late in a long game), the one whose
-// replay costs the most. A log must be a game the rules allow, so this is close to the dearest
-// request one client can make; the time limit caps anything dearer.
+// a player who holds back before throwing, so that knives fly late in a long game), the longest
+// with the most throws (the most steps with knives stuck in the turning wheel: the dearest
+// kind). Chosen by its log, not by a timing, so every run replays the same game. A log must be a
+// game the rules allow, so this is close to the dearest request one client can make; the time
+// limit caps anything dearer.
 const BotGame& CostliestGame(int* seedOut) {
   static int seed = 0;
   static const BotGame game = [] {
     BotGame dearest;
-    double most = -1;
+    int64_t most = -1;
     for (float skill : {0.5f, 0.8f, 0.95f, 1.0f})
       for (float hold : {0.0f, 40.0f, 75.0f})
         for (int s = 1; s <= 6; ++s) {
@@ -121,11 +123,9 @@ const BotGame& CostliestGame(int* seedOut) {
           bot.holdSeconds = hold;
           BotGame g = PlayWithTheBot(s, bot);
           if (g.text.empty()) continue;
-          const auto began = std::chrono::steady_clock::now();
-          for (int k = 0; k < 3; ++k) benchmark::DoNotOptimize(Replayer().Replay(s, g.log));
-          const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-          if (took > most) {
-            most = took;
+          const int64_t weight = static_cast<int64_t>(g.log.endStep) * static_cast<int64_t>(g.log.throws.size() + 1);
+          if (weight > most) {
+            most = weight;
             dearest = g;
             seed = s;
           }

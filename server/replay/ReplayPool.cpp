@@ -171,6 +171,10 @@ std::unique_ptr<ReplayPool::Worker> ReplayPool::Spawn(std::string* error) {
   posix_spawn_file_actions_adddup2(&actions, pair[1], STDOUT_FILENO);
   // The game logs as it plays; a worker's chatter is no server log.
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  // Nothing else of this process: a worker started while another thread holds a pipe or socket
+  // open without close-on-exec would keep it open for its whole life (a peer waiting for its
+  // end would never see one).
+  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
   std::string exe = settings_.executable;
   std::string flag = ReplayWorker::kFlag;
   char* argv[] = {exe.data(), flag.data(), nullptr};

@@ -157,6 +157,20 @@ TEST_F(BrokenWorker, AWorkerRunsUnderTheNormalPolicyWhateverThreadStartedIt) {
   EXPECT_NE(out.result.error.find("SCHED_OTHER"), std::string::npos) << out.result.error;
 }
 
+TEST_F(BrokenWorker, AWorkerHoldsNoneOfTheServersFiles) {
+  // A pipe another thread has open, without close-on-exec, while the worker starts.
+  int held[2];
+  ASSERT_EQ(::pipe(held), 0);
+  const std::string body = "read line; if [ -e /proc/$$/fd/" + std::to_string(held[1]) +
+                           " ]; then r=open; else r=closed; fi; echo \"{\\\"ok\\\":false,\\\"error\\\":\\\"$r\\\"}\"";
+  ReplayPool pool({Script("files.sh", body.c_str()), 1, 5000, 5000});
+  ReplayPool::Outcome out = pool.Replay(42, PlayedLog());
+  ::close(held[0]);
+  ::close(held[1]);
+  ASSERT_TRUE(out.done) << out.failure;
+  EXPECT_EQ(out.result.error, "closed");
+}
+
 TEST_F(BrokenWorker, StopDoesNotWaitForAWorkerStartingAhead) {
   // Its first game would be given a minute: Stop must cut that short.
   ReplayPool pool({Script("hang.sh", "exec sleep 120"), 1, 60000, 0});
