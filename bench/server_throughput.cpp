@@ -18,7 +18,9 @@
 //       --benchmark_filter='BM_MatchFlow/.*threads:(1|32)$'   (one command line)
 // (the matched players' server keeps its own SQLite file). --db_connections=N sets each
 // instance's writing connections there (server.db_connections); the conflicts the requests met
-// (each run again or answered busy) are printed per request type.
+// (each run again or answered busy) are printed per request type. --replay_workers=N sets each
+// instance's replay workers (replay.workers; 0: one per core). Where each game/end's replay went
+// (waits for a worker, starts, the exchange and the worker's own time) is printed per run.
 // --transport=https serves and calls over TLS instead (a throwaway certificate, verified by the
 // clients, one handshake per client and its connection reused after it).
 #include <benchmark/benchmark.h>
@@ -62,6 +64,7 @@ std::vector<bd::server::GameServer*> gServers;  // rooms that give the house riv
 std::string gDb;                                 // their database; empty: an SQLite file
 int gInstances = 1;
 int gDbConnections = 0;                          // 0: the config's
+int gReplayWorkers = -1;                         // per instance; -1: the config's
 bd::server::GameServer* gPairServer = nullptr;  // rooms that wait for a real rival
 bd::bench::IdleHold gIdle;
 int gWheelPrograms = 3;
@@ -216,6 +219,7 @@ bd::server::GameServer* StartServer(const std::string& folder, int houseWaitSeco
                        {"grants", {{"new_guest_chips", 1000000000}}},
                        {"server", {{"max_connections_per_address", 2048}, {"keep_alive_seconds", 600}}}};
   if (gDbConnections > 0) o.configOverrides["server"]["db_connections"] = gDbConnections;
+  if (gReplayWorkers >= 0) o.configOverrides["replay"]["workers"] = gReplayWorkers;
   if (gHttps) {
     if (gCert.certPath.empty() && !gCert.Make(gDir.string())) {
       std::fprintf(stderr, "cannot make the benchmark certificate\n");
@@ -542,6 +546,8 @@ int main(int argc, char** argv) {
   gDb = TakeFlag(&argc, argv, "db");
   const std::string instances = TakeFlag(&argc, argv, "instances");
   if (!instances.empty()) gInstances = std::atoi(instances.c_str());
+  const std::string replayWorkers = TakeFlag(&argc, argv, "replay_workers");
+  if (!replayWorkers.empty()) gReplayWorkers = std::atoi(replayWorkers.c_str());
   const std::string connections = TakeFlag(&argc, argv, "db_connections");
   if (!connections.empty()) gDbConnections = std::atoi(connections.c_str());
   if (gDbConnections < 0 || gDbConnections > 64) {
