@@ -11,8 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "ServerOptions.h"
-#include "config/ServerConfig.h"
+#include "SettingCases.h"
 #include "game/GameReplay.h"
 #include "game/InputLog.h"
 #include "replay/ReplayPool.h"
@@ -187,21 +186,8 @@ TEST_F(BrokenWorker, StopDoesNotWaitForAWorkerStartingAhead) {
 
 // How many workers start with a server: none or more; the shipped file starts four.
 TEST(ReplaySetting, WorkersStartedWithTheServerAreNoneOrMore) {
-  const struct {
-    nlohmann::json value;
-    bool taken;
-  } cases[] = {{0, true}, {4, true}, {64, true}, {-1, false}};
-  for (const auto& c : cases) {
-    ServerConfig config;
-    std::string error;
-    const bool loaded = config.Load(ServerOptions().configPath, {{"replay", {{"start_workers", c.value}}}}, &error);
-    EXPECT_EQ(loaded, c.taken) << c.value;
-    if (c.taken) {
-      EXPECT_EQ(config.replayStartWorkers, c.value.get<int>());
-    } else {
-      EXPECT_NE(error.find("start_workers"), std::string::npos) << error;
-    }
-  }
+  ExpectSettingCases("replay", "start_workers", {{0, true}, {4, true}, {64, true}, {-1, false}},
+                     [](const ServerConfig& c) { return c.replayStartWorkers; });
   ServerConfig shipped;
   std::string error;
   ASSERT_TRUE(shipped.Load(ServerOptions().configPath, nlohmann::json::object(), &error)) << error;
