@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 #include "game/HeadlessGame.h"
 #include "game/InputLog.h"
 #include "game/KnifeBot.h"
+#include "scenes/GameDesign.h"
 #include "replay/ReplayPool.h"
 #include "replay/ReplayWorker.h"
 
@@ -37,11 +39,11 @@ struct BotGame {
   std::string reason;
 };
 
-BotGame PlayWithTheBot(int seed, float skill) {
+BotGame PlayWithTheBot(int seed, KnifeBot::Settings bot) {
   BotGame g;
   {
     HeadlessGame::Settings settings;
-    settings.addSystems = [&](engine::Engine& e) { KnifeBot::Install(e, {skill, static_cast<uint64_t>(seed) * 7 + 1}); };
+    settings.addSystems = [&](engine::Engine& e) { KnifeBot::Install(e, bot); };
     HeadlessGame game(seed, settings);
     for (int i = 0; i <= InputLog::kMaxSteps + 60; ++i) {
       GamePlayManager* m = game.manager();
@@ -60,7 +62,7 @@ BotGame PlayWithTheBot(int seed, float skill) {
 
 // Seed 42 at the skill the app's bot plays with: it clears the boss in about 40 throws.
 const BotGame& PlayedGame() {
-  static const BotGame game = PlayWithTheBot(42, 0.9f);
+  static const BotGame game = PlayWithTheBot(42, {0.9f, 42 * 7 + 1});
   return game;
 }
 
@@ -102,6 +104,63 @@ void BM_ReplayPlayedGame(benchmark::State& state) {
   Replay(state, 42, g.log, &g);
 }
 BENCHMARK(BM_ReplayPlayedGame)->Unit(benchmark::kMillisecond);
+
+// What a hostile client would send: of many games the built-in player plays (skills, seeds, and
+// a player who holds back before throwing, so that knives fly late in a long game), the longest
+// with the most throws (the most steps with knives stuck in the turning wheel: the dearest
+// kind). Chosen by its log, not by a timing, so every run replays the same game. A log must be a
+// game the rules allow, so this is close to the dearest request one client can make; the time
+// limit caps anything dearer.
+const BotGame& CostliestGame(int* seedOut) {
+  static int seed = 0;
+  static const BotGame game = [] {
+    BotGame dearest;
+    int64_t most = -1;
+    for (float skill : {0.5f, 0.8f, 0.95f, 1.0f})
+      for (float hold : {0.0f, 40.0f, 75.0f})
+        for (int s = 1; s <= 6; ++s) {
+          KnifeBot::Settings bot{skill, static_cast<uint64_t>(s) * 7 + 1};
+          bot.holdSeconds = hold;
+          BotGame g = PlayWithTheBot(s, bot);
+          if (g.text.empty()) continue;
+          const int64_t weight = static_cast<int64_t>(g.log.endStep) * static_cast<int64_t>(g.log.throws.size() + 1);
+          if (weight > most) {
+            most = weight;
+            dearest = g;
+            seed = s;
+          }
+        }
+    return dearest;
+  }();
+  *seedOut = seed;
+  return game;
+}
+
+void BM_ReplayCostliestBotGame(benchmark::State& state) {
+  int seed = 0;
+  const BotGame& g = CostliestGame(&seed);
+  state.counters["throws"] = static_cast<double>(g.log.throws.size());
+  state.counters["seed"] = seed;
+  Replay(state, seed, g.log, &g);
+}
+BENCHMARK(BM_ReplayCostliestBotGame)->Unit(benchmark::kMillisecond);
+
+// Building the game scene alone, as each replay does before its first step.
+void BM_SceneBuild(benchmark::State& state) {
+  // As a replayer holds them: the designer data read once, one scratch store.
+  std::vector<std::string> errors;
+  static const GameDesign design = GameDesign::Load(errors);
+  static engine::PreferenceStore scratch(":memory:");
+  for (auto _ : state) {
+    HeadlessGame::Settings settings;
+    settings.design = &design;
+    settings.store = &scratch;
+    settings.presentation = false;
+    HeadlessGame game(1, settings);
+    benchmark::DoNotOptimize(game.manager());
+  }
+}
+BENCHMARK(BM_SceneBuild)->Unit(benchmark::kMillisecond);
 
 // Verified games per second: as many callers as workers keep the pool busy.
 void BM_VerifiedGamesThroughThePool(benchmark::State& state) {

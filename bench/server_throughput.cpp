@@ -19,7 +19,9 @@
 // (the matched players' server keeps its own SQLite file). --db_connections=N sets each
 // instance's writing connections there (server.db_connections); the conflicts the requests met
 // (each run again or answered busy) are printed per request type, with each type's wait for a
-// database lane and its time there; --replay_workers=N sets each instance's replay.workers.
+// database lane and its time there. --replay_workers=N sets each instance's replay workers
+// (replay.workers; 0: one per core). Where each game/end's replay went (waits for a worker,
+// starts, the exchange and the worker's own time) is printed per run.
 // --instance_cpus=0-1/2-3/4-5/6-7 gives instance i the i-th CPU list (in turn), as if each ran
 // on a machine of its own; start the database under taskset on CPUs of its own to match.
 // --transport=https serves and calls over TLS instead (a throwaway certificate, verified by the
@@ -66,10 +68,10 @@ std::vector<bd::server::GameServer*> gServers;  // rooms that give the house riv
 std::string gDb;                                 // their database; empty: an SQLite file
 int gInstances = 1;
 int gDbConnections = 0;                          // 0: the config's
-int gReplayWorkers = -1;                         // per instance; -1: the config's (0, one per core)
-bd::server::GameServer* gPairServer = nullptr;
+int gReplayWorkers = -1;                         // per instance; -1: the config's
+bd::server::GameServer* gPairServer = nullptr;  // rooms that wait for a real rival
 // --instance_cpus=0-1/2-3/...: the CPUs of each instance in turn, as if each had a machine.
-std::vector<std::string> gInstanceCpus;  // rooms that wait for a real rival
+std::vector<std::string> gInstanceCpus;
 bd::bench::IdleHold gIdle;
 int gWheelPrograms = 3;
 int gWheelLayouts = 3;
@@ -89,6 +91,28 @@ std::map<std::string, double> gClientCpuSeconds;         // CPU time of the clie
 std::map<std::string, double> gDbCpuSeconds;             // CPU time of the database threads in the runs
 std::map<std::string, std::map<std::string, int64_t>> gConflicts;  // per name and request type
 std::map<std::string, bd::server::JobTimes> gDbTimes;  // the servers' database waits and runs, per name
+std::map<std::string, bd::server::ReplayPool::Stats> gReplays;     // the servers' replays, per name
+
+// The servers' replay figures so far, summed (the busy peak is the largest of any one server).
+bd::server::ReplayPool::Stats ReplaysNow(const std::vector<bd::server::GameServer*>& servers) {
+  bd::server::ReplayPool::Stats sum;
+  for (const bd::server::GameServer* server : servers) {
+    const bd::server::ReplayPool::Stats s = server->ReplayStats();
+    sum.replays += s.replays;
+    sum.failed += s.failed;
+    sum.waited += s.waited;
+    sum.waitMs += s.waitMs;
+    sum.waitMaxMs = std::max(sum.waitMaxMs, s.waitMaxMs);
+    sum.spawns += s.spawns;
+    sum.spawnMs += s.spawnMs;
+    sum.exchangeMs += s.exchangeMs;
+    sum.exchangeMaxMs = std::max(sum.exchangeMaxMs, s.exchangeMaxMs);
+    sum.workerWallMs += s.workerWallMs;
+    sum.workerCpuMs += s.workerCpuMs;
+    sum.busyPeak = std::max(sum.busyPeak, s.busyPeak);
+  }
+  return sum;
+}
 
 // Conflicts the servers' requests have met so far, per request type.
 std::map<std::string, int64_t> ConflictsNow(const std::vector<bd::server::GameServer*>& servers) {
@@ -202,7 +226,7 @@ bd::server::GameServer* StartServer(const std::string& folder, int houseWaitSeco
                        {"grants", {{"new_guest_chips", 1000000000}}},
                        {"server", {{"max_connections_per_address", 2048}, {"keep_alive_seconds", 600}}}};
   if (gDbConnections > 0) o.configOverrides["server"]["db_connections"] = gDbConnections;
-  if (gReplayWorkers >= 0 && !db.empty()) o.configOverrides["replay"]["workers"] = gReplayWorkers;
+  if (gReplayWorkers >= 0) o.configOverrides["replay"]["workers"] = gReplayWorkers;
   if (gHttps) {
     if (gCert.certPath.empty() && !gCert.Make(gDir.string())) {
       std::fprintf(stderr, "cannot make the benchmark certificate\n");
@@ -392,6 +416,7 @@ void RunFlow(benchmark::State& state, const std::vector<bd::server::GameServer*>
   double dbCpuBegan = 0;
   double threadCpuBegan = 0;
   std::map<std::string, int64_t> conflictsBegan;
+  bd::server::ReplayPool::Stats replaysBegan;
   std::chrono::steady_clock::time_point began;
   for (auto _ : state) {
     // Timing starts here, after every thread has logged in.
@@ -402,6 +427,7 @@ void RunFlow(benchmark::State& state, const std::vector<bd::server::GameServer*>
         dbCpuBegan = DbThreadCpuSeconds();
         conflictsBegan = ConflictsNow(servers);
         for (bd::server::GameServer* server : servers) server->DatabaseTimes()->Clear();
+        replaysBegan = ReplaysNow(servers);
       }
       threadCpuBegan = ThreadCpuSeconds();
     }
@@ -439,6 +465,20 @@ void RunFlow(benchmark::State& state, const std::vector<bd::server::GameServer*>
     gDbCpuSeconds[name] += dbCpuSeconds;
     for (const auto& [type, n] : ConflictsNow(servers)) gConflicts[name][type] += n - conflictsBegan[type];
     for (bd::server::GameServer* server : servers) gDbTimes[name].AddFrom(*server->DatabaseTimes());
+    const bd::server::ReplayPool::Stats now = ReplaysNow(servers);
+    bd::server::ReplayPool::Stats& r = gReplays[name];
+    r.replays += now.replays - replaysBegan.replays;
+    r.failed += now.failed - replaysBegan.failed;
+    r.waited += now.waited - replaysBegan.waited;
+    r.waitMs += now.waitMs - replaysBegan.waitMs;
+    r.waitMaxMs = std::max(r.waitMaxMs, now.waitMaxMs);
+    r.spawns += now.spawns - replaysBegan.spawns;
+    r.spawnMs += now.spawnMs - replaysBegan.spawnMs;
+    r.exchangeMs += now.exchangeMs - replaysBegan.exchangeMs;
+    r.exchangeMaxMs = std::max(r.exchangeMaxMs, now.exchangeMaxMs);
+    r.workerWallMs += now.workerWallMs - replaysBegan.workerWallMs;
+    r.workerCpuMs += now.workerCpuMs - replaysBegan.workerCpuMs;
+    r.busyPeak = std::max(r.busyPeak, now.busyPeak);
   }
 }
 
@@ -498,6 +538,18 @@ void PrintSummary(const std::string& name, std::vector<double>& lat) {
                 t.runP99Us / 1000.0, t.runMeanUs / 1000.0,
                 static_cast<double>(t.attempts) / static_cast<double>(t.jobs));
   }
+  // Where the replays of game/end went, per replay (the maxima are the servers' whole lives').
+  const bd::server::ReplayPool::Stats& r = gReplays[name];
+  if (r.replays + r.failed > 0) {
+    const double n = static_cast<double>(r.replays + r.failed);
+    std::printf("    replays %lld (%lld failed): waited for a worker %lld times, %.3f ms each on average (max %.1f); "
+                "%lld workers started, %.1f ms each; exchange %.3f ms (max %.1f), of it the worker's replay %.3f ms "
+                "wall, %.3f ms CPU; at most %d workers busy at once\n",
+                static_cast<long long>(r.replays), static_cast<long long>(r.failed), static_cast<long long>(r.waited),
+                r.waited > 0 ? r.waitMs / static_cast<double>(r.waited) : 0.0, r.waitMaxMs,
+                static_cast<long long>(r.spawns), r.spawns > 0 ? r.spawnMs / static_cast<double>(r.spawns) : 0.0,
+                r.exchangeMs / n, r.exchangeMaxMs, r.workerWallMs / n, r.workerCpuMs / n, r.busyPeak);
+  }
 }
 
 }  // namespace
@@ -519,6 +571,8 @@ int main(int argc, char** argv) {
   gDb = TakeFlag(&argc, argv, "db");
   const std::string instances = TakeFlag(&argc, argv, "instances");
   if (!instances.empty()) gInstances = std::atoi(instances.c_str());
+  const std::string replayWorkers = TakeFlag(&argc, argv, "replay_workers");
+  if (!replayWorkers.empty()) gReplayWorkers = std::atoi(replayWorkers.c_str());
   const std::string connections = TakeFlag(&argc, argv, "db_connections");
   if (!connections.empty()) gDbConnections = std::atoi(connections.c_str());
   for (std::string cpus = TakeFlag(&argc, argv, "instance_cpus"); !cpus.empty();) {

@@ -32,6 +32,10 @@ std::map<std::string, uint64_t, std::less<>> GameServer::Conflicts() const {
   return parts_->executor.Conflicts();
 }
 JobTimes* GameServer::DatabaseTimes() { return parts_ == nullptr ? nullptr : &parts_->executor.Times(); }
+ReplayPool::Stats GameServer::ReplayStats() const {
+  if (parts_ == nullptr) return {};
+  return parts_->replays.stats();
+}
 std::string GameServer::AnalyticsBaseUrl() const { return Origin() + kAnalyticsPath; }
 
 bool GameServer::Start(const ServerOptions& options) { return Bind(options) && Serve(); }
@@ -175,6 +179,8 @@ bool GameServer::Serve() {
   listener_ = std::thread([this] { parts_->http.listen_after_bind(); });
   // Stop must find the listener running, or it could not end it.
   for (int i = 0; i < 5000 && !parts_->http.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // After the listener: the first answers do not wait for them.
+  p.replays.StartWorkers(p.config.replayStartWorkers);
   ServerLog::Info("listening on " + host_ + ":" + std::to_string(port_) + (tls_ ? " (HTTPS)" : " (plain HTTP)") +
                   (maintenance ? " (maintenance)" : ""));
   return true;

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "ServerOptions.h"
+#include "replay/ReplayPool.h"
 
 namespace bd::server {
 
@@ -55,6 +56,9 @@ class GameServer {
   // How long its requests waited for the database and then took there, per operation path
   // (db/JobTimes); null while not running.
   JobTimes* DatabaseTimes();
+  // Where its game replays' time went so far, and how many workers it started; zero while not
+  // running.
+  ReplayPool::Stats ReplayStats() const;
 
  private:
   std::unique_ptr<ServerParts> parts_;

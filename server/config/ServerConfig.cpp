@@ -130,6 +130,7 @@ bool ServerConfig::LoadJson(Json doc, const Json& overrides, std::string* error)
 
     const Json& replay = Section(doc, "replay");
     Read(replay, "workers", replayWorkers);
+    Read(replay, "start_workers", replayStartWorkers);
     Read(replay, "time_limit_ms", replayTimeLimitMs);
     Read(replay, "retry_seconds", replayRetrySeconds);
 
@@ -232,8 +233,8 @@ bool ServerConfig::LoadJson(Json doc, const Json& overrides, std::string* error)
     Require(headCount >= 1, "accounts.head_count must be at least 1");
     Require(houseScoreMin <= houseScoreMax, "house_rules score range is empty");
     Require(wheelPrograms >= 1 && wheelLayouts >= 1, "wheel_programs and wheel_layouts must be at least 1");
-    Require(replayWorkers >= 0 && replayTimeLimitMs >= 10 && replayRetrySeconds >= 1,
-            "replay.workers must be 0 or more, time_limit_ms at least 10, retry_seconds at least 1");
+    Require(replayWorkers >= 0 && replayStartWorkers >= 0 && replayTimeLimitMs >= 10 && replayRetrySeconds >= 1,
+            "replay.workers and start_workers must be 0 or more, time_limit_ms at least 10, retry_seconds at least 1");
     Require(historyLimit >= 1, "house_rules.history_limit must be at least 1");
     Require(houseRatingFloor >= 0 && houseRatingFloor <= 10000, "house_rules.house_rating_floor must be 0..10000");
     Require(dayOffsetHours >= -14 && dayOffsetHours <= 14, "grants.day_offset_hours must be -14..14");

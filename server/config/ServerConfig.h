@@ -86,6 +86,7 @@ class ServerConfig {
 
   // Server replays of match games.
   int replayWorkers = 0;        // worker processes; 0: one per core
+  int replayStartWorkers = 0;   // of them started with the server, in the background
   int replayTimeLimitMs = 2000;  // per replay
   int replayRetrySeconds = 5;    // first wait before an unverified game is tried again
 

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -48,6 +50,12 @@ class FdBuf : public std::streambuf {
   int fd_;
 };
 
+double ThreadCpuUs() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+
 }  // namespace
 
 int ReplayWorker::Run() {
@@ -65,6 +73,8 @@ int ReplayWorker::Run(std::istream& in, std::ostream& out) {
   GameReplayer replayer;
   std::string line;
   while (std::getline(in, line)) {
+    const auto began = std::chrono::steady_clock::now();
+    const double cpuBegan = ThreadCpuUs();
     GameReplayResult result;
     const size_t space = line.find(' ');
     const std::optional<int64_t> seed = space == std::string::npos ? std::nullopt : TextCheck::ParseInt(line.substr(0, space));
@@ -75,7 +85,10 @@ int ReplayWorker::Run(std::istream& in, std::ostream& out) {
       if (!decoded.log) result.error = decoded.error;
       else result = replayer.Replay(static_cast<int>(*seed), *decoded.log);
     }
-    out << result.ToJson().dump() << '\n';
+    nlohmann::ordered_json answer = result.ToJson();
+    answer[kWallKey] = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - began).count();
+    answer[kCpuKey] = ThreadCpuUs() - cpuBegan;
+    out << answer.dump() << '\n';
     out.flush();
     if (!out) return 1;
   }

@@ -10,6 +10,10 @@ namespace bd::server {
 class ReplayWorker {
  public:
   static constexpr const char* kFlag = "--replay-worker";
+  // Beside the result in each answer: the replay's wall and CPU time in microseconds, for the
+  // pool's figures of where a replay's time goes.
+  static constexpr const char* kWallKey = "worker_wall_us";
+  static constexpr const char* kCpuKey = "worker_cpu_us";
   // True when argv asks for a worker; the caller then returns Run()'s status from main.
   static bool Requested(int argc, char** argv);
   static int Run(std::istream& in, std::ostream& out);

@@ -184,7 +184,11 @@ bool App::ConnectServers() {
     // plainly) stands in for a payment provider. A standalone server keeps it off.
     // It serves this one player: 16 workers (as many connections as one address may hold)
     // instead of a public server's 64, each with a stack and a malloc arena of its own.
-    so.configOverrides = {{"payments", {{"sandbox_checkout", true}}}, {"server", {{"threads", 16}}}};
+    // Its replay workers start with its first game's end, not with the client: one player
+    // seldom needs more than one, and none before the first frame.
+    so.configOverrides = {{"payments", {{"sandbox_checkout", true}}},
+                          {"server", {{"threads", 16}}},
+                          {"replay", {{"start_workers", 0}}}};
     // Only the port now: the database and the threads start after the first frame (Loop), and
     // the first requests wait in the port's backlog until then.
     if (!server_->Bind(so)) {

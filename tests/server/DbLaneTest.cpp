@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ServerFixture.h"
+#include "SettingCases.h"
 #include "config/ServerConfig.h"
 #include "db/Database.h"
 #include "db/DatabaseError.h"
@@ -263,21 +264,8 @@ TEST_P(DbLaneTest, StatementsArePreparedAgainAfterAReconnect) {
 
 // The pool size is a setting of 1 to 64 connections; anything else stops the server at start.
 TEST(PoolSizeSetting, OneToSixtyFourConnectionsAreTakenOthersRefused) {
-  const struct {
-    nlohmann::json value;
-    bool taken;
-  } cases[] = {{1, true}, {4, true}, {64, true}, {0, false}, {65, false}, {-1, false}};
-  for (const auto& c : cases) {
-    ServerConfig config;
-    std::string error;
-    const bool loaded = config.Load(ServerOptions().configPath, {{"server", {{"db_connections", c.value}}}}, &error);
-    EXPECT_EQ(loaded, c.taken) << c.value;
-    if (c.taken) {
-      EXPECT_EQ(config.dbConnections, c.value.get<int>());
-    } else {
-      EXPECT_NE(error.find("server.db_connections"), std::string::npos) << error;
-    }
-  }
+  ExpectSettingCases("server", "db_connections", {{1, true}, {4, true}, {64, true}, {0, false}, {65, false}, {-1, false}},
+                     [](const ServerConfig& c) { return c.dbConnections; });
 }
 
 INSTANTIATE_TEST_SUITE_P(PoolSizes, DbLaneTest, ::testing::Values(1, 4),

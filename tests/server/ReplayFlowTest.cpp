@@ -21,7 +21,7 @@ class ReplayFlow : public ServerFixture {
     nlohmann::json o = ServerFixture::Overrides();
     o["house_rules"] = {{"wait_seconds", 1}, {"result_wait_max_seconds", 0}, {"score_min", 100}, {"score_max", 100},
                         {"min_recent_scores", 1000}};
-    o["replay"] = {{"retry_seconds", 1}};
+    o["replay"]["retry_seconds"] = 1;
     return o;
   }
   void SetUp() override {
@@ -89,6 +89,29 @@ TEST_F(ReplayFlow, AnHonestGameSettlesOnItsReplay) {
   EXPECT_EQ(end.Data()["win"], 1);
   EXPECT_EQ(Column(game, "verified"), 1);
   EXPECT_EQ(Column(game, "score_mismatch"), 0);
+}
+
+TEST_F(ReplayFlow, WorkersStartedWithTheServerReplayTheFirstGames) {
+  StopServer();
+  ASSERT_TRUE(StartServer({{"replay", {{"workers", 2}, {"start_workers", 2}}}}));
+  player_ = std::make_unique<ApiTestClient>(Client("dev-replay"));
+  player_->LoginAsGuest();
+  // Each is counted once started; the guard only keeps a broken build from hanging the test.
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (server_->ReplayStats().spawns < 2 && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
+  ASSERT_EQ(server_->ReplayStats().spawns, 2);
+  for (int i = 0; i < 2; ++i) {
+    auto [game, seed] = NewMatch();
+    bd::test::PlayedGame played = bd::test::PlayGame(seed, 23);
+    ASSERT_EQ(GameBegin(game, seed).Code(), 0);
+    RawReply end = Honest(game, played);
+    ASSERT_EQ(end.Code(), 0) << end.body;
+    EXPECT_EQ(end.Data()["mine"]["score"], played.score);
+    EXPECT_EQ(Column(game, "verified"), 1);
+  }
+  const ReplayPool::Stats stats = server_->ReplayStats();
+  EXPECT_EQ(stats.replays, 2);
+  EXPECT_EQ(stats.spawns, 2) << "the games took the workers started ahead";
 }
 
 TEST_F(ReplayFlow, AForgedScoreIsSettledOnTheReplayAndMarked) {

@@ -1,14 +1,17 @@
 // The replay workers: answers equal to a replay in this process, and workers that crash, answer
 // nonsense or hang cost one replay, never the caller.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 #include <vector>
 
+#include "SettingCases.h"
 #include "game/GameReplay.h"
 #include "game/InputLog.h"
 #include "replay/ReplayPool.h"
@@ -96,6 +99,99 @@ TEST_F(BrokenWorker, CrashNonsenseAndHangEachCostOneReplay) {
     }
     EXPECT_EQ(pool.started(), 2) << "each failed worker is replaced";
   }
+}
+
+TEST(ReplayPool, WorkersStartedAheadServeTheReplaysAndKeepToTheLimit) {
+  ReplayPool pool({"", 2, 5000, 10000});
+  pool.StartWorkers(5);
+  // Both places are the starter's, so this replay waits for a worker it started.
+  ReplayPool::Outcome out = pool.Replay(42, PlayedLog());
+  ASSERT_TRUE(out.done) << out.failure;
+  EXPECT_TRUE(out.result.ok) << out.result.error;
+  std::vector<std::thread> callers;
+  std::atomic<int> done{0};
+  for (int i = 0; i < 4; ++i)
+    callers.emplace_back([&] { done += pool.Replay(42, PlayedLog()).done ? 1 : 0; });
+  for (auto& t : callers) t.join();
+  EXPECT_EQ(done, 4);
+  EXPECT_EQ(pool.started(), 2) << "never more than the limit, and none started twice";
+  const ReplayPool::Stats stats = pool.stats();
+  EXPECT_EQ(stats.replays, 5) << "the starter's own first games are not counted as replays";
+  EXPECT_EQ(stats.spawns, 2);
+  EXPECT_EQ(stats.failed, 0);
+  EXPECT_GT(stats.workerCpuMs, 0) << "the workers time their replays";
+  EXPECT_GE(stats.exchangeMs, stats.workerWallMs);
+}
+
+TEST_F(BrokenWorker, StartingAheadStopsAtABrokenWorkerAndReplaysStillAnswer) {
+  for (const std::string& exe : {std::string("/bin/false"), Script("nonsense.sh", "read line; echo '{\"no\":1}'; sleep 1"),
+                                 (dir_ / "missing").string()}) {
+    SCOPED_TRACE(exe);
+    ReplayPool pool({exe, 3, 200, 0});
+    pool.StartWorkers(3);
+    // Whatever the starter did, a replay comes back failed, never hangs.
+    ReplayPool::Outcome out = pool.Replay(42, PlayedLog());
+    EXPECT_FALSE(out.done);
+    EXPECT_FALSE(out.failure.empty());
+    pool.Stop();
+    // The starter gave up at its first worker; the replay started at most one of its own.
+    EXPECT_LE(pool.started(), 2);
+  }
+}
+
+TEST_F(BrokenWorker, AWorkerRunsUnderTheNormalPolicyWhateverThreadStartedIt) {
+  // Stands in for a worker and answers with its own scheduling policy as the replay's error.
+  const std::string reporter =
+      Script("policy.sh", "read line; p=$(chrt -p $$ | head -n 1); echo \"{\\\"ok\\\":false,\\\"error\\\":\\\"$p\\\"}\"");
+  ReplayPool pool({reporter, 1, 5000, 5000});
+  ReplayPool::Outcome out;
+  // Started from a batch thread, as the HTTP workers are.
+  std::thread batch([&] {
+    sched_param param{};
+    ASSERT_EQ(sched_setscheduler(0, SCHED_BATCH, &param), 0);
+    out = pool.Replay(42, PlayedLog());
+    // It waited on the replay under the normal policy, and has its own back.
+    EXPECT_EQ(sched_getscheduler(0), SCHED_BATCH);
+  });
+  batch.join();
+  ASSERT_TRUE(out.done) << out.failure;
+  EXPECT_NE(out.result.error.find("SCHED_OTHER"), std::string::npos) << out.result.error;
+}
+
+TEST_F(BrokenWorker, AWorkerHoldsNoneOfTheServersFiles) {
+  // A pipe another thread has open, without close-on-exec, while the worker starts.
+  int held[2];
+  ASSERT_EQ(::pipe(held), 0);
+  const std::string body = "read line; if [ -e /proc/$$/fd/" + std::to_string(held[1]) +
+                           " ]; then r=open; else r=closed; fi; echo \"{\\\"ok\\\":false,\\\"error\\\":\\\"$r\\\"}\"";
+  ReplayPool pool({Script("files.sh", body.c_str()), 1, 5000, 5000});
+  ReplayPool::Outcome out = pool.Replay(42, PlayedLog());
+  ::close(held[0]);
+  ::close(held[1]);
+  ASSERT_TRUE(out.done) << out.failure;
+  EXPECT_EQ(out.result.error, "closed");
+}
+
+TEST_F(BrokenWorker, StopDoesNotWaitForAWorkerStartingAhead) {
+  // Its first game would be given a minute: Stop must cut that short.
+  ReplayPool pool({Script("hang.sh", "exec sleep 120"), 1, 60000, 0});
+  pool.StartWorkers(1);
+  // Started (counted with the wait it is in, under one lock): the starter is now waiting on it.
+  while (pool.stats().spawns == 0) std::this_thread::yield();
+  const auto began = std::chrono::steady_clock::now();
+  pool.Stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(30));
+  EXPECT_FALSE(pool.Replay(42, PlayedLog()).done);
+}
+
+// How many workers start with a server: none or more; the shipped file starts four.
+TEST(ReplaySetting, WorkersStartedWithTheServerAreNoneOrMore) {
+  ExpectSettingCases("replay", "start_workers", {{0, true}, {4, true}, {64, true}, {-1, false}},
+                     [](const ServerConfig& c) { return c.replayStartWorkers; });
+  ServerConfig shipped;
+  std::string error;
+  ASSERT_TRUE(shipped.Load(ServerOptions().configPath, nlohmann::json::object(), &error)) << error;
+  EXPECT_EQ(shipped.replayStartWorkers, 4);
 }
 
 TEST(ReplayPool, AStoppedPoolFailsAtOnce) {

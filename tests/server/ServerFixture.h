@@ -35,7 +35,9 @@ class ServerFixture : public ::testing::Test {
   // at once from the one loopback address, beyond a single peer's share of connections.
   virtual nlohmann::json Overrides() const {
     return {{"accounts", {{"pwhash_opslimit", 1}, {"pwhash_memlimit", 8192}}},
-            {"server", {{"max_connections_per_address", 64}}}};
+            {"server", {{"max_connections_per_address", 64}}},
+            // Workers only when a game needs one, as the tests of broken workers expect.
+            {"replay", {{"start_workers", 0}}}};
   }
 
   // How StartServer starts the test's server (a second instance on the same database too).
