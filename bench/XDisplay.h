@@ -47,13 +47,13 @@ class XDisplay {
       _exit(127);
     }
     close(fds[1]);
-    // Xvfb writes the display number it took once it is ready for clients.
-    char buf[32] = {};
-    ssize_t n = pid_ > 0 ? read(fds[0], buf, sizeof buf - 1) : -1;
+    // Xvfb writes the display number it took once it is ready for clients, the number and the
+    // newline apart, and takes a pipe closed in between for a fatal error: read the whole line.
+    std::string number;
+    char ch = 0;
+    while (pid_ > 0 && number.size() < 16 && read(fds[0], &ch, 1) == 1 && ch != '\n') number += ch;
     close(fds[0]);
-    if (n <= 0) return;
-    std::string number(buf, static_cast<size_t>(n));
-    while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) number.pop_back();
+    if (ch != '\n' || number.empty()) return;
     setenv("DISPLAY", (":" + number).c_str(), 1);
     own() = true;
     ok_ = true;
