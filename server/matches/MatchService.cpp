@@ -285,7 +285,9 @@ void MatchService::PrepareGameEnd(RequestContext& ctx) {
     if (!match) return;
     seed = match->seed;
   }
-  ReplayPool::Outcome outcome = replays_.Replay(seed, log->second);
+  // Copies of one game/end sent at once share one replay (see ReplayOnce).
+  const std::string game = std::to_string(ctx.UserId()) + ":" + std::to_string(*gameNo) + ":" + std::to_string(seed);
+  ReplayPool::Outcome outcome = replayOnce_.Replay(game, log->second, [&] { return replays_.Replay(seed, log->second); });
   if (outcome.done) {
     scratch["replay"] = outcome.result.ToJson();
     scratch["replay_seed"] = seed;

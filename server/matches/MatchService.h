@@ -10,6 +10,7 @@
 #include "matches/GameRow.h"
 #include "matches/MatchState.h"
 #include "matches/MatchStore.h"
+#include "replay/ReplayOnce.h"
 #include "replay/ReplayPool.h"
 #include "replay/ReplayVerifier.h"
 
@@ -56,6 +57,7 @@ class MatchService {
   const ServerConfig& config_;
   std::function<int64_t()> clock_;
   ReplayPool& replays_;
+  ReplayOnce replayOnce_;
   ReplayVerifier& verifier_;
   std::mutex waitMutex_;
   std::condition_variable pairingChanged_;
