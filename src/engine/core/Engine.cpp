@@ -1,5 +1,6 @@
 #include "engine/core/Engine.h"
 
+#include <algorithm>
 #include <cassert>
 
 #include "engine/core/Input.h"
@@ -37,6 +38,39 @@ Engine& Engine::Get() {
 
 bool Engine::Exists() { return g_engine != nullptr; }
 
+void Engine::AddSystem(std::shared_ptr<EngineSystem> s) {
+  if (s) systems_.push_back({std::move(s)});
+}
+
+void Engine::RemoveSystem(const EngineSystem* s) {
+  auto it = std::find_if(systems_.begin(), systems_.end(),
+                         [s](const SystemEntry& e) { return !e.removed && e.system.get() == s; });
+  if (it == systems_.end()) return;
+  if (walking_ > 0) {
+    it->removed = true;
+    removedInWalk_ = true;
+  } else {
+    systems_.erase(it);
+  }
+}
+
+template <class Hook>
+void Engine::WalkSystems(Hook&& hook) {
+  struct Walk {
+    Engine& engine;
+    explicit Walk(Engine& e) : engine(e) { ++engine.walking_; }
+    ~Walk() {
+      if (--engine.walking_ == 0 && engine.removedInWalk_) {
+        engine.removedInWalk_ = false;
+        std::erase_if(engine.systems_, [](const SystemEntry& e) { return e.removed; });
+      }
+    }
+  } walk(*this);
+  // Entries only ever join at the end while a walk runs, so the first `n` stay where they are;
+  // the raw pointer stays good while its entry holds it, even if the vector moves.
+  for (size_t i = 0, n = systems_.size(); i < n; ++i) hook(*systems_[i].system);
+}
+
 void Engine::Step(float realDelta) {
   Time::BeginFrame(realDelta);
   RunFrame();
@@ -49,18 +83,20 @@ void Engine::StepFixed(float gameDelta, float realDelta) {
 
 void Engine::RunFrame() {
   scenes_->BeginFrame();
-  auto scenes = scenes_->Scenes();
+  const auto scenes = scenes_->Scenes();
   for (Scene* s : scenes) s->RunStarts();
-  for (auto& sys : std::vector(systems_))
-    for (Scene* s : scenes) sys->PreUpdate(*s);
+  WalkSystems([&](EngineSystem& sys) {
+    for (Scene* s : scenes) sys.PreUpdate(*s);
+  });
   for (Scene* s : scenes) s->RunUpdates();
   tasks_->Tick();
   tweens_->Tick();
   for (Scene* s : scenes) s->RunLateUpdates();
-  for (auto& sys : std::vector(systems_))
-    for (Scene* s : scenes) sys->PostUpdate(*s);
+  WalkSystems([&](EngineSystem& sys) {
+    for (Scene* s : scenes) sys.PostUpdate(*s);
+  });
   for (Scene* s : scenes) s->FlushDestroyed();
-  for (auto& sys : std::vector(systems_)) sys->EndFrame();
+  WalkSystems([](EngineSystem& sys) { sys.EndFrame(); });
   Input::EndFrame();
   Time::EndFrame();
   scenes_->EndFrame();

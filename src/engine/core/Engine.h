@@ -25,11 +25,17 @@ class Engine {
   TaskScheduler& Tasks() { return *tasks_; }
   TweenManager& Tweens() { return *tweens_; }
 
-  void AddSystem(std::shared_ptr<EngineSystem> s) { systems_.push_back(std::move(s)); }
+  // A system added during a frame first runs in the next of the frame's hooks to begin (one added
+  // in a PreUpdate gets this frame's PostUpdate and EndFrame). A removed one still gets the rest
+  // of the hook it was removed in (the others of that hook run as they would have), then no
+  // more; it is released when that hook ends.
+  void AddSystem(std::shared_ptr<EngineSystem> s);
+  void RemoveSystem(const EngineSystem* s);
   template <class T>
   T* FindSystem() const {
-    for (auto& s : systems_)
-      if (auto p = dynamic_cast<T*>(s.get())) return p;
+    for (auto& e : systems_)
+      if (!e.removed)
+        if (auto p = dynamic_cast<T*>(e.system.get())) return p;
     return nullptr;
   }
 
@@ -47,11 +53,22 @@ class Engine {
 
  private:
   void RunFrame();
+  // Calls `hook` on each system present when the walk begins, by index: the list may grow or
+  // lose systems inside a hook without a copy of it per walk.
+  template <class Hook>
+  void WalkSystems(Hook&& hook);
+
+  struct SystemEntry {
+    std::shared_ptr<EngineSystem> system;
+    bool removed = false;  // taken out during a walk; erased when the walk ends
+  };
 
   std::unique_ptr<TaskScheduler> tasks_;
   std::unique_ptr<TweenManager> tweens_;
   std::unique_ptr<SceneManager> scenes_;
-  std::vector<std::shared_ptr<EngineSystem>> systems_;
+  std::vector<SystemEntry> systems_;
+  int walking_ = 0;  // system walks in progress
+  bool removedInWalk_ = false;
   bool quit_ = false;
   int exitCode_ = 0;
 };

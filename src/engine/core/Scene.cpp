@@ -202,8 +202,22 @@ void Scene::DestroyAll() {
   FlushDestroyed();
   objects_.clear();
   roots_.clear();
+  // Newest first, as they were made; taken out of the list before any is freed, so a service
+  // going away finds neither itself nor one already gone.
+  std::vector<ServiceEntry> services = std::move(services_);
   services_.clear();
+  while (!services.empty()) services.pop_back();
   destroyingAll_ = false;
+}
+
+void* Scene::FindServiceOf(const std::type_info& type) const {
+  // The same type's `typeid` is one object within a program; a second pass by name covers a
+  // type whose info was emitted twice (a shared library).
+  for (const ServiceEntry& e : services_)
+    if (e.type == &type) return e.service.get();
+  for (const ServiceEntry& e : services_)
+    if (*e.type == type) return e.service.get();
+  return nullptr;
 }
 
 void Scene::MoveRootTo(GameObject* root, Scene& target) {

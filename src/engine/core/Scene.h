@@ -3,8 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <typeindex>
-#include <unordered_map>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/GameObject.h"
@@ -47,17 +46,19 @@ class Scene {
     Scene& scene_;
   };
 
-  // Per-scene services keyed by type; created on first use.
+  // Per-scene services keyed by type; created on first use. Found on every step (the physics
+  // world), so a look-up is a short scan of a handful of entries, not a hash of the type's name.
   template <class T>
   T& Service() {
-    auto it = services_.find(typeid(T));
-    if (it == services_.end()) it = services_.emplace(typeid(T), std::make_shared<T>(*this)).first;
-    return *std::static_pointer_cast<T>(it->second);
+    if (T* found = FindService<T>()) return *found;
+    auto made = std::make_shared<T>(*this);
+    T& ref = *made;
+    services_.push_back({&typeid(T), std::move(made)});
+    return ref;
   }
   template <class T>
   T* FindService() const {
-    auto it = services_.find(typeid(T));
-    return it == services_.end() ? nullptr : std::static_pointer_cast<T>(it->second).get();
+    return static_cast<T*>(FindServiceOf(typeid(T)));
   }
 
   // Frame phases, driven by the engine loop.
@@ -95,7 +96,13 @@ class Scene {
   std::vector<std::weak_ptr<Component>> pendingAwake_;
   std::vector<GameObject*> pendingDestroy_;
   std::vector<Component*> pendingDestroyComponents_;
-  std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
+  struct ServiceEntry {
+    const std::type_info* type;
+    std::shared_ptr<void> service;
+  };
+  void* FindServiceOf(const std::type_info& type) const;
+
+  std::vector<ServiceEntry> services_;  // in order of creation
   int awakeDepth_ = 0;
   bool destroyingAll_ = false;
   // Something may be waiting for its Start (woken, enabled or activated since the last look);

@@ -50,8 +50,6 @@ void SceneManager::DontDestroyOnLoad(GameObject* root) {
 }
 
 // Objects that survive loads (the process-wide managers) run first in every phase.
-std::vector<Scene*> SceneManager::Scenes() const { return {persistent_.get(), active_.get()}; }
-
 void SceneManager::BeginFrame() { inFrame_ = true; }
 
 void SceneManager::EndFrame() {

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -37,8 +38,8 @@ class SceneManager {
   Scene& PersistentScene() { return *persistent_; }
   void DontDestroyOnLoad(GameObject* root);
 
-  // Every live scene (persistent, then active).
-  std::vector<Scene*> Scenes() const;
+  // Every live scene (persistent, then active); a fixed pair, so a frame asks without allocating.
+  std::array<Scene*, 2> Scenes() const { return {persistent_.get(), active_.get()}; }
 
   // Called by the engine loop.
   void BeginFrame();
