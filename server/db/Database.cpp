@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <chrono>
+#include <mutex>
 
 #include "db/DatabaseError.h"
 #include "db/SqliteStatement.h"
@@ -132,6 +133,18 @@ int64_t Database::StoredBytes() {
   return pages * pageSize;
 }
 
+namespace {
+
+// SQLite's allocation statistics take one process-wide mutex on every allocation, which the
+// writer and every reading thread then share; nothing here reads them. It can only be set
+// before SQLite starts: when something else in the process started it first, it stays on.
+void TurnOffAllocationStatistics() {
+  static std::once_flag once;
+  std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
+
+}  // namespace
+
 bool Database::Open(const std::string& path, std::string* error) {
   Close();
   if (IsServerTarget(path)) {
@@ -140,6 +153,7 @@ bool Database::Open(const std::string& path, std::string* error) {
     path_ = path;
     return true;
   }
+  TurnOffAllocationStatistics();
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
   if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
     if (error) *error = std::string("cannot open database: ") + (db_ ? sqlite3_errmsg(db_) : path);
@@ -152,7 +166,11 @@ bool Database::Open(const std::string& path, std::string* error) {
     Exec("PRAGMA synchronous=NORMAL");
     Exec("PRAGMA foreign_keys=ON");
     Exec("PRAGMA wal_autocheckpoint=0");
-    Exec("PRAGMA cache_size=-16384");
+    // Small on purpose. When a page split reorders its new pages, SQLite parks one page under
+    // the lock-byte page's number (1 GiB into the file), and the commit then walks the writer's
+    // whole page cache to drop pages past the end of a file smaller than that. With 16 MiB it
+    // cost the writer more the longer the server ran; the pages it misses come from the OS.
+    Exec("PRAGMA cache_size=-2048");
     Exec("PRAGMA temp_store=MEMORY");
     // A log started over is cut back to this size instead of staying at its longest.
     Exec("PRAGMA journal_size_limit=134217728");
