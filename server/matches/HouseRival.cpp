@@ -10,15 +10,21 @@ namespace bd::server {
 
 HouseRival HouseRival::Draw(Database& db, const ServerConfig& config, const RoomConfig& room,
                             std::optional<int64_t> facing) {
-  HouseRival rival;
-  rival.name = config.houseNames[Crypto::RandomBelow(static_cast<uint32_t>(config.houseNames.size()))];
-  rival.headIndex = static_cast<int>(Crypto::RandomBelow(static_cast<uint32_t>(config.headCount)));
   // On a shared database the sample is read outside the job's transaction: it is a sample of
   // settled scores, nothing the job changes, and read inside it would tie every match begin to
   // every game end in the serializable order, a conflict and a retry for nothing.
-  std::optional<Database::Reader> reader;
-  if (db.Shared()) reader.emplace(db.Read());
-  Database& sample = reader ? **reader : db;
+  if (db.Shared()) {
+    Database::Reader reader = db.Read();
+    return DrawFrom(*reader, config, room, facing);
+  }
+  return DrawFrom(db, config, room, facing);
+}
+
+HouseRival HouseRival::DrawFrom(Database& sample, const ServerConfig& config, const RoomConfig& room,
+                                std::optional<int64_t> facing) {
+  HouseRival rival;
+  rival.name = config.houseNames[Crypto::RandomBelow(static_cast<uint32_t>(config.houseNames.size()))];
+  rival.headIndex = static_cast<int>(Crypto::RandomBelow(static_cast<uint32_t>(config.headCount)));
   std::vector<int64_t> recent;
   if (facing) {
     const int64_t floor = static_cast<int64_t>(config.houseRatingFloor) * 1000;

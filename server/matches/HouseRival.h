@@ -21,6 +21,10 @@ class HouseRival {
 
   static HouseRival Draw(Database& db, const ServerConfig& config, const RoomConfig& room,
                          std::optional<int64_t> facing = std::nullopt);
+  // The same, with the scores and the rating read through `sample` as it is (a reading
+  // connection, for a draw made before the operation's transaction).
+  static HouseRival DrawFrom(Database& sample, const ServerConfig& config, const RoomConfig& room,
+                             std::optional<int64_t> facing = std::nullopt);
 };
 
 }  // namespace bd::server

@@ -33,7 +33,8 @@ void MatchService::Register(ApiRouter& router) {
   // game/match/begin runs read committed as well: the player's row, the match it joins and the
   // room it opens a match in are locked before what they decide is read (see MatchBegin).
   router.Add("POST", "game/match/begin",
-             {true, nullptr, [this](RequestContext& c) { return MatchBegin(c); }, false, TxIsolation::kReadCommitted});
+             {true, [this](RequestContext& c) { PrepareMatchBegin(c); }, [this](RequestContext& c) { return MatchBegin(c); },
+              false, TxIsolation::kReadCommitted});
   router.Add("POST", "game/match/end",
              {true, [this](RequestContext& c) { WaitForRival(c); }, [this](RequestContext& c) { return MatchResult(c); }});
   // game/begin and game/end run read committed: before they read any game they take the match's
@@ -86,9 +87,7 @@ MatchService::Json MatchService::View(RequestContext& ctx, const MatchState& sta
   return MatchView::Build(ctx.Db(), config_, state, game, ctx.Now());
 }
 
-MatchService::Json MatchService::MatchBegin(RequestContext& ctx) {
-  Database& db = ctx.Db();
-  ctx.Int("type", 0, 1000);
+const RoomConfig& MatchService::RoomOf(RequestContext& ctx) const {
   // The client sends its copy of the room; only the id is taken, the terms are the server's.
   const Json room = JsonText::Parse(ctx.Text("room_params", 4096), 4096);
   if (room.is_discarded() || !room.is_object() || !room.contains("id") || !room["id"].is_number_integer()) {
@@ -96,6 +95,30 @@ MatchService::Json MatchService::MatchBegin(RequestContext& ctx) {
   }
   const RoomConfig* config = config_.FindRoom(room["id"].get<int>());
   if (config == nullptr) throw ApiError(ApiCode::kUnknownRoom, "no such room");
+  return *config;
+}
+
+void MatchService::PrepareMatchBegin(RequestContext& ctx) {
+  // A bad request is left for the operation to refuse.
+  const RoomConfig* config = nullptr;
+  try {
+    config = &RoomOf(ctx);
+  } catch (const ApiError&) {
+    return;
+  }
+  if (config->houseWaitSeconds > 0) return;
+  // A sample of settled scores: a moment old is as good, and the operation changes none of it.
+  const HouseRival rival = [&] {
+    Database::Reader reader = ctx.Db().Read();
+    return HouseRival::DrawFrom(*reader, config_, *config, ctx.UserId());
+  }();
+  ctx.Scratch()["house"] = {{"name", rival.name}, {"head", rival.headIndex}, {"score", rival.score}};
+}
+
+MatchService::Json MatchService::MatchBegin(RequestContext& ctx) {
+  Database& db = ctx.Db();
+  ctx.Int("type", 0, 1000);
+  const RoomConfig* config = &RoomOf(ctx);
 
   const int64_t fee = config->FeeUnits();
   const int64_t feeChips = config->FeeInMoney() ? 0 : fee;
@@ -129,7 +152,16 @@ MatchService::Json MatchService::MatchBegin(RequestContext& ctx) {
     match.seed = Crypto::RandomSeed();
     match.createdAt = now;
     if (config->houseWaitSeconds == 0) {
-      const HouseRival rival = HouseRival::Draw(db, config_, *config, ctx.UserId());
+      const nlohmann::json& scratch = ctx.Scratch();
+      const auto drawn = scratch.find("house");
+      HouseRival rival;
+      if (drawn != scratch.end()) {
+        rival.name = drawn->at("name").get<std::string>();
+        rival.headIndex = drawn->at("head").get<int>();
+        rival.score = drawn->at("score").get<int>();
+      } else {
+        rival = HouseRival::Draw(db, config_, *config, ctx.UserId());
+      }
       match.houseName = rival.name;
       match.houseHead = rival.headIndex;
       match.houseScore = rival.score;

@@ -28,6 +28,11 @@ class MatchService {
   void Stop();
 
  private:
+  // The room named by the request's "room_params"; refuses an unknown one.
+  const RoomConfig& RoomOf(RequestContext& ctx) const;
+  // In a room that gives the house rival at once, draws it on a reading connection before the
+  // operation, so the database thread does not read the sample of recent scores.
+  void PrepareMatchBegin(RequestContext& ctx);
   Json MatchBegin(RequestContext& ctx);
   // Joins the first waiting match of the room the player may join (its opener's wait not over,
   // rating within the band of `rating`, in thousandths): the match as closed now, none when

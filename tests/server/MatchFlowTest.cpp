@@ -340,6 +340,70 @@ TEST_F(HouseRivalFlow, LosingToTheHouseIsWinZero) {
   EXPECT_EQ(Claim(a, game).Data()["balance"]["chips"], 900);
 }
 
+// Rooms that give the house rival at once: the rival's score is drawn from the room's replayed
+// scores before the match is written, and a bad room is still refused by the operation.
+class ImmediateHouseFlow : public MatchFlow {
+ protected:
+  nlohmann::json Overrides() const override {
+    nlohmann::json o = MatchFlow::Overrides();
+    o["house_rules"]["wait_seconds"] = 0;
+    o["house_rules"]["score_min"] = 50;
+    o["house_rules"]["score_max"] = 50;
+    o["house_rules"]["min_recent_scores"] = 1;
+    return o;
+  }
+};
+
+TEST_F(ImmediateHouseFlow, TheHousePlaysAReplayedScoreOfTheRoom) {
+  ApiTestClient first = Client("dev-first");
+  first.LoginAsGuest();
+  const nlohmann::json begun = Begin(first, 2);
+  EXPECT_NE(begun["info"]["rival"]["name"], "") << "the house is named at once";
+  const int firstGame = begun["info"]["mine"]["game_id"];
+  RawReply firstEnd = End(first, firstGame, 23);
+  ASSERT_EQ(firstEnd.Code(), 0) << firstEnd.body;
+  EXPECT_EQ(firstEnd.Data()["rival"]["score"], 50) << "no replayed score yet: the room's range";
+  std::set<int> replayed = {ScoreOf(first, firstGame, 23)};
+  ASSERT_FALSE(replayed.count(50));
+
+  // Each later player meets one of the scores replayed before it began, never the range.
+  for (int i = 0; i < 3; ++i) {
+    ApiTestClient later = Client("dev-later-" + std::to_string(i));
+    later.LoginAsGuest();
+    const int game = Begin(later, 2)["info"]["mine"]["game_id"];
+    const std::set<int> before = replayed;
+    RawReply end = End(later, game, 23);
+    ASSERT_EQ(end.Code(), 0) << end.body;
+    EXPECT_TRUE(before.count(end.Data()["rival"]["score"].get<int>())) << end.body;
+    replayed.insert(ScoreOf(later, game, 23));
+  }
+}
+
+TEST_F(ImmediateHouseFlow, ABadRoomIsRefusedAndOpensNothing) {
+  ApiTestClient a = Client("dev-bad-room");
+  a.LoginAsGuest();
+  const nlohmann::json balance = a.Balance();
+  const struct {
+    std::string room;
+    int code;
+  } cases[] = {
+      {"{\"id\":999}", ApiCode::kUnknownRoom},
+      {"{\"title\":\"no id\"}", ApiCode::kBadParameter},
+      {"{\"id\":\"2\"}", ApiCode::kBadParameter},
+      {"not json", ApiCode::kBadParameter},
+  };
+  for (const auto& c : cases) {
+    RawReply r = Call(a, "POST", "game/match/begin", {{"type", "1"}, {"room_params", c.room}});
+    EXPECT_EQ(r.Code(), c.code) << c.room << ": " << r.body;
+  }
+  // Nothing was opened or charged: the next game is the number a new player's first gets.
+  EXPECT_EQ(a.Balance(), balance);
+  ApiTestClient fresh = Client("dev-good-room");
+  fresh.LoginAsGuest();
+  EXPECT_EQ(Begin(a, 2)["info"]["mine"]["game_id"], Begin(fresh, 2)["info"]["mine"]["game_id"]);
+}
+
+
 }  // namespace
 }  // namespace bd::server::test
 
