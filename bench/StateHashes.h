@@ -92,18 +92,23 @@ inline void AddKnifePoses(Fnv& t, const GamePlayManager& m) {
       }
 }
 
-// Everything the live game shows after one step.
-inline void AddWorld(Fnv& t, engine::Engine& e) {
+// Everything the live game shows after one step. The boss's look (its wheel's name and the
+// stage label) is drawn from the clock, so the boss's name stands in for neither.
+inline void AddWorld(Fnv& t, engine::Engine& e, const std::string& bossName) {
+  const auto named = [&](const std::string& s) -> const std::string& {
+    static const std::string boss = "<boss>";
+    return !bossName.empty() && s == bossName ? boss : s;
+  };
   for (engine::Scene* s : e.Scenes().Scenes()) {
     if (!s) continue;
     for (const auto& o : s->Objects()) {
       if (!o || !o->IsAlive()) continue;
-      t.Add(o->name());
+      t.Add(named(o->name()));
       t.Add(static_cast<uint64_t>(o->activeInHierarchy()));
       t.Add(o->transform()->position());
       t.Add(o->transform()->rotation());
       t.Add(o->transform()->lossyScale());
-      if (const auto* text = o->GetComponent<engine::Text>()) t.Add(text->text());
+      if (const auto* text = o->GetComponent<engine::Text>()) t.Add(named(text->text()));
     }
   }
 }
@@ -149,7 +154,7 @@ inline HashedGame HashBotGame(GameReplayer& replayer, int seed, KnifeBot::Settin
       game.Step();
       if (!(m = game.manager())) break;
       numbers.Add(*m);
-      AddWorld(world, game.engine());
+      AddWorld(world, game.engine(), m->currentBossName);
       if (m->gameRunning() && GameData::CurrentLife() < lives) g.livesLost += lives - GameData::CurrentLife();
       if (engine::Scene* s = game.engine().Scenes().ActiveScene())
         for (const auto& o : s->Objects())
