@@ -112,14 +112,17 @@ void Scene::RunPhase(int list, void (Component::*phase)()) {
   // which ends the walk.
   const GameObject* current = nullptr;
   bool currentLive = false;
+  // The component's own flags come first: most members of a game scene sit on hidden objects and
+  // have not started, and reading their objects' activity was most of the walk.
   for (size_t i = 0; i < members.size(); ++i) {
     Component* c = members[i];
+    if (!c->started_ || !c->enabled_ || c->destroyed_) continue;
     const GameObject* o = c->gameObject_;
     if (o != current) {
       current = o;
       currentLive = o && o->scene_ == this && !o->destroyed_ && o->activeInHierarchy();
     }
-    if (currentLive && c->started_ && c->enabled_ && !c->destroyed_) (c->*phase)();
+    if (currentLive) (c->*phase)();
   }
 }
 
