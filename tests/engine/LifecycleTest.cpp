@@ -242,3 +242,29 @@ TEST_F(LifecycleTest, AnUpdateThatChangesTheSceneLeavesTheRestOfThePassAsItWas) 
   EXPECT_EQ(log, (std::vector<std::string>{"late:Start", "c1:Start", "a1:Update", "a2:Update", "late:Update",
                                            "c1:Update", "late:LateUpdate", "c1:LateUpdate"}));
 }
+
+// The walks leave out components that have not started; one on an object hidden for many
+// frames joins them, in its place, in the frame it starts (nothing else changed the scene).
+TEST_F(LifecycleTest, AComponentThatStartsLateRunsInItsPlaceThatFrame) {
+  auto* a = S().CreateObject("a");
+  auto* hidden = S().CreateObject("hidden");
+  auto* b = S().CreateObject("b");
+  a->AddComponent<Probe>([](Probe& p) { p.id = "a"; });
+  hidden->SetActive(false);
+  hidden->AddComponent<Probe>([](Probe& p) { p.id = "h"; });
+  b->AddComponent<Probe>([](Probe& p) { p.id = "b"; });
+  for (int i = 0; i < 5; ++i) engine.Step(1 / 60.f);
+  log.clear();
+  hidden->SetActive(true);
+  engine.Step(1 / 60.f);
+  EXPECT_EQ(log, (std::vector<std::string>{"h:Awake", "h:OnEnable", "h:Start", "a:Update", "h:Update", "b:Update",
+                                           "a:LateUpdate", "h:LateUpdate", "b:LateUpdate"}));
+  // Hidden again and shown again: it was started once, so it runs in place without a Start.
+  hidden->SetActive(false);
+  engine.Step(1 / 60.f);
+  hidden->SetActive(true);
+  log.clear();
+  engine.Step(1 / 60.f);
+  EXPECT_EQ(log, (std::vector<std::string>{"a:Update", "h:Update", "b:Update", "a:LateUpdate", "h:LateUpdate",
+                                           "b:LateUpdate"}));
+}
