@@ -268,3 +268,32 @@ TEST_F(LifecycleTest, AComponentThatStartsLateRunsInItsPlaceThatFrame) {
   EXPECT_EQ(log, (std::vector<std::string>{"a:Update", "h:Update", "b:Update", "a:LateUpdate", "h:LateUpdate",
                                            "b:LateUpdate"}));
 }
+
+// A handle widened to a base reads the same object (its address adjusted as a pointer's is), and
+// reads absent once reset, once the object is destroyed, and once its memory is freed.
+struct Extra {
+  virtual ~Extra() = default;
+  int pad = 1;
+};
+struct TwoBases : Extra, Component {};
+
+TEST_F(LifecycleTest, HandlesWidenResetAndOutliveTheirObjects) {
+  auto* obj = S().CreateObject("a");
+  auto* c = obj->AddComponent<TwoBases>();
+  Handle<TwoBases> exact = c->handle<TwoBases>();
+  Handle<Component> wide = exact;
+  EXPECT_EQ(wide.get(), static_cast<Component*>(c));
+  EXPECT_NE(static_cast<void*>(wide.get()), static_cast<void*>(c));  // the base sits past the first one
+  Handle<Component> cleared = wide;
+  cleared.reset();
+  EXPECT_EQ(cleared.get(), nullptr);
+  EXPECT_EQ(Handle<Component>().get(), nullptr);
+  EXPECT_EQ(Handle<Component>(nullptr).get(), nullptr);
+  Destroy(obj);
+  engine.Step(0.016f);
+  EXPECT_EQ(exact.get(), nullptr);
+  EXPECT_EQ(wide.get(), nullptr);
+  // The scene let go of it: the handles' object is freed, and they still read absent.
+  EXPECT_TRUE(exact.weak().expired());
+  EXPECT_FALSE(wide);
+}
