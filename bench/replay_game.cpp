@@ -18,6 +18,7 @@
 #include "game/InputLog.h"
 #include "game/KnifeBot.h"
 #include "scenes/GameDesign.h"
+#include "StateHashes.h"
 #include "replay/ReplayPool.h"
 #include "replay/ReplayWorker.h"
 
@@ -190,6 +191,8 @@ BENCHMARK(BM_VerifiedGamesThroughThePool)->ThreadRange(1, 4)->UseRealTime()->Min
 
 int main(int argc, char** argv) {
   if (bd::server::ReplayWorker::Requested(argc, argv)) return bd::server::ReplayWorker::Run();
+  // Not a timing: the step-by-step fingerprint of bot games and their replays, to compare builds.
+  if (argc >= 2 && std::string(argv[1]) == "--state_hashes") return bd::bench::PrintStateHashes();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -54,7 +54,7 @@ GameReplayer::~GameReplayer() = default;
 
 GameReplayResult ReplayGame(int seed, const InputLog& log) { return GameReplayer().Replay(seed, log); }
 
-GameReplayResult GameReplayer::Replay(int seed, const InputLog& log) {
+GameReplayResult GameReplayer::Replay(int seed, const InputLog& log, const StepWatch& watch) {
   GameReplayResult r;
   if (Engine::Exists()) {
     r.error = "an engine is already running in this process";
@@ -74,6 +74,7 @@ GameReplayResult GameReplayer::Replay(int seed, const InputLog& log) {
   // The countdown ends every game, so this bound is only reached by a broken build.
   for (int frame = 0; frame <= InputLog::kMaxSteps + 60 && !m->gameEnded(); ++frame) {
     game.Step();
+    if (watch) watch(*m);
     if (!m->playbackError().empty()) break;
   }
   r.knife_score = m->knife_score;

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -30,6 +31,7 @@ struct GameReplayResult {
 };
 
 class GameDesign;
+class GamePlayManager;
 
 // Plays games from their seeds and input logs, headless and without drawing, with this build's
 // game code and designer data, and reports their results. Each replay runs its own engine and
@@ -44,7 +46,10 @@ class GameReplayer {
   GameReplayer(const GameReplayer&) = delete;
   GameReplayer& operator=(const GameReplayer&) = delete;
 
-  GameReplayResult Replay(int seed, const InputLog& log);
+  // Called after every step of a replay (tests and tools compare a replay's steps with the
+  // live game's).
+  using StepWatch = std::function<void(const GamePlayManager&)>;
+  GameReplayResult Replay(int seed, const InputLog& log, const StepWatch& watch = {});
 
  private:
   std::unique_ptr<GameDesign> design_;

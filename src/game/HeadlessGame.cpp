@@ -3,6 +3,7 @@
 #include "engine/core/Input.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
+#include "engine/http/HttpClient.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "game/GameData.h"
@@ -30,6 +31,11 @@ HeadlessGame::HeadlessGame(int seed, const Settings& settings) : previous_(Prefe
   engine_ = std::make_unique<Engine>();
   InstallPhysics(*engine_);
   PracticeSession::PrepareClient(*engine_, seed);
+  // The client's services put in an HTTP client for the pages; a replay's game has no server to
+  // talk to (a practice match reports nothing), so it does not poll one three times a step. A
+  // request sent after all would put a new one in.
+  if (!settings.presentation)
+    if (HttpClient* http = engine_->FindSystem<HttpClient>(); http && http->Pending() == 0) engine_->RemoveSystem(http);
   if (settings.addSystems) settings.addSystems(*engine_);
   const GameDesign* design = settings.design;
   engine_->Scenes().Register(GameScene::kName, [design](Scene& s) {

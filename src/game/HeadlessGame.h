@@ -22,7 +22,8 @@ class HeadlessGame {
     // The designer data to build the scene from; null: read from the assets now.
     const GameDesign* design = nullptr;
     // Off, what only the eye sees is left out: knives falling off the screen stay where they
-    // are (a replay; nothing of the game reads them).
+    // are (a replay; nothing of the game reads them), and the game runs without an HTTP client
+    // (it has no server to talk to).
     bool presentation = true;
     // Runs before the scene loads (a player, for instance).
     std::function<void(engine::Engine&)> addSystems;

@@ -242,3 +242,58 @@ TEST_F(LifecycleTest, AnUpdateThatChangesTheSceneLeavesTheRestOfThePassAsItWas) 
   EXPECT_EQ(log, (std::vector<std::string>{"late:Start", "c1:Start", "a1:Update", "a2:Update", "late:Update",
                                            "c1:Update", "late:LateUpdate", "c1:LateUpdate"}));
 }
+
+// The walks leave out components that have not started; one on an object hidden for many
+// frames joins them, in its place, in the frame it starts (nothing else changed the scene).
+TEST_F(LifecycleTest, AComponentThatStartsLateRunsInItsPlaceThatFrame) {
+  auto* a = S().CreateObject("a");
+  auto* hidden = S().CreateObject("hidden");
+  auto* b = S().CreateObject("b");
+  a->AddComponent<Probe>([](Probe& p) { p.id = "a"; });
+  hidden->SetActive(false);
+  hidden->AddComponent<Probe>([](Probe& p) { p.id = "h"; });
+  b->AddComponent<Probe>([](Probe& p) { p.id = "b"; });
+  for (int i = 0; i < 5; ++i) engine.Step(1 / 60.f);
+  log.clear();
+  hidden->SetActive(true);
+  engine.Step(1 / 60.f);
+  EXPECT_EQ(log, (std::vector<std::string>{"h:Awake", "h:OnEnable", "h:Start", "a:Update", "h:Update", "b:Update",
+                                           "a:LateUpdate", "h:LateUpdate", "b:LateUpdate"}));
+  // Hidden again and shown again: it was started once, so it runs in place without a Start.
+  hidden->SetActive(false);
+  engine.Step(1 / 60.f);
+  hidden->SetActive(true);
+  log.clear();
+  engine.Step(1 / 60.f);
+  EXPECT_EQ(log, (std::vector<std::string>{"a:Update", "h:Update", "b:Update", "a:LateUpdate", "h:LateUpdate",
+                                           "b:LateUpdate"}));
+}
+
+// A handle widened to a base reads the same object (its address adjusted as a pointer's is), and
+// reads absent once reset, once the object is destroyed, and once its memory is freed.
+struct Extra {
+  virtual ~Extra() = default;
+  int pad = 1;
+};
+struct TwoBases : Extra, Component {};
+
+TEST_F(LifecycleTest, HandlesWidenResetAndOutliveTheirObjects) {
+  auto* obj = S().CreateObject("a");
+  auto* c = obj->AddComponent<TwoBases>();
+  Handle<TwoBases> exact = c->handle<TwoBases>();
+  Handle<Component> wide = exact;
+  EXPECT_EQ(wide.get(), static_cast<Component*>(c));
+  EXPECT_NE(static_cast<void*>(wide.get()), static_cast<void*>(c));  // the base sits past the first one
+  Handle<Component> cleared = wide;
+  cleared.reset();
+  EXPECT_EQ(cleared.get(), nullptr);
+  EXPECT_EQ(Handle<Component>().get(), nullptr);
+  EXPECT_EQ(Handle<Component>(nullptr).get(), nullptr);
+  Destroy(obj);
+  engine.Step(0.016f);
+  EXPECT_EQ(exact.get(), nullptr);
+  EXPECT_EQ(wide.get(), nullptr);
+  // The scene let go of it: the handles' object is freed, and they still read absent.
+  EXPECT_TRUE(exact.weak().expired());
+  EXPECT_FALSE(wide);
+}

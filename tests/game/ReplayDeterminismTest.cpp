@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -256,6 +257,42 @@ TEST(GameReplayer, GamesOneAfterAnotherReplayAsEachDoesAlone) {
       ASSERT_TRUE(reused.ok) << reused.error;
       EXPECT_EQ(reused.ToJson(), ReplayGame(seed, log).ToJson());
     }
+}
+
+}  // namespace
+}  // namespace bd::test
+
+namespace bd::test {
+namespace {
+
+// A replay leaves out what only the eye sees (falling knives, effects, the HTTP client); what the
+// game reads must not move by a bit: every step's clocks, lives, scores, arcs and the poses of
+// what is stuck in the wheel agree with the live game's, for wins, losses and bombs.
+TEST(ReplayStepForStep, EveryStepOfAReplayAgreesWithTheLiveGame) {
+  GameReplayer replayer;
+  int games = 0, steps = 0;
+  std::set<std::string> reasons;
+  for (const Player& p : kPlayers) {
+    for (int seed = 20; seed < 24; ++seed) {
+      SCOPED_TRACE("skill " + std::to_string(p.skill) + ", seed " + std::to_string(seed));
+      BotRun live = PlayBot(seed, p.skill, true);
+      ASSERT_FALSE(live.reason.empty());
+      std::vector<StepState> replayed;
+      GameReplayResult r = replayer.Replay(seed, live.log, [&](const GamePlayManager& m) { replayed.push_back(StepTrace(m)); });
+      ASSERT_TRUE(r.ok) << r.error;
+      ASSERT_EQ(replayed.size(), live.steps.size());
+      for (size_t i = 0; i < replayed.size(); ++i) {
+        ASSERT_EQ(replayed[i].numbers, live.steps[i].numbers) << "step " << i + 1;
+        ASSERT_EQ(replayed[i].poses, live.steps[i].poses) << "step " << i + 1;
+      }
+      reasons.insert(live.reason);
+      steps += static_cast<int>(replayed.size());
+      ++games;
+    }
+  }
+  EXPECT_EQ(games, 12);
+  EXPECT_GT(steps, games * 1000);
+  EXPECT_TRUE(reasons.count("boss") && reasons.count("lives")) << "wins and losses both";
 }
 
 }  // namespace

@@ -89,6 +89,8 @@ void Scene::RunStarts() {
       auto c = o->components_[k];
       if (c->started_ || !c->awoken_ || c->destroyed_ || !c->enabled_) continue;
       c->started_ = true;
+      // The update walks hold started components only.
+      NoteStructureChange();
       c->Start();
     }
   }
@@ -104,7 +106,7 @@ void Scene::RunPhase(int list, void (Component::*phase)()) {
     for (const auto& o : objects_) {
       if (o->destroyed_) continue;
       for (const auto& c : o->components_)
-        if (!c->destroyed_ && !(list == 0 ? c->noUpdate_ : c->noLateUpdate_)) members.push_back(c.get());
+        if (!c->destroyed_ && c->started_ && !(list == 0 ? c->noUpdate_ : c->noLateUpdate_)) members.push_back(c.get());
     }
   }
   // An object's activity is read when the walk reaches it: a component that deactivates its own
@@ -112,14 +114,18 @@ void Scene::RunPhase(int list, void (Component::*phase)()) {
   // which ends the walk.
   const GameObject* current = nullptr;
   bool currentLive = false;
+  // The list holds started components only (most of a game scene's sit on hidden objects and
+  // never start: walking them was most of the walk), and a component's own flags are read
+  // before its object's activity.
   for (size_t i = 0; i < members.size(); ++i) {
     Component* c = members[i];
+    if (!c->started_ || !c->enabled_ || c->destroyed_) continue;
     const GameObject* o = c->gameObject_;
     if (o != current) {
       current = o;
       currentLive = o && o->scene_ == this && !o->destroyed_ && o->activeInHierarchy();
     }
-    if (currentLive && c->started_ && c->enabled_ && !c->destroyed_) (c->*phase)();
+    if (currentLive) (c->*phase)();
   }
 }
 

@@ -33,8 +33,10 @@ bool TweenManager::IsTweening(const void* target) const {
 void TweenManager::Tick() {
   float scaled = Time::deltaTime(), unscaled = Time::unscaledDeltaTime();
   size_t n = tweens_.size();  // tweens added by callbacks start next frame
+  // The list owns every tween until the sweep below (a callback may add to it and move its
+  // elements, never drop one), so a plain pointer is enough.
   for (size_t i = 0; i < n; ++i) {
-    TweenPtr t = tweens_[i];
+    Tween* t = tweens_[i].get();
     if (!t->inSequence_ && t->IsActive() && !t->IsComplete()) t->Advance(t->unscaled() ? unscaled : scaled);
   }
   // A tween placed in a sequence is stepped by its sequence from then on.

@@ -14,6 +14,7 @@ class TweenManager {
   int ActiveCount() const;
   bool IsTweening(const void* target) const;
   void Tick();
+  // Not from a tween's own callback (the engine clears its tweens when it goes).
   void Clear() { tweens_.clear(); }
 
  private:
