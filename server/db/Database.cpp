@@ -61,6 +61,7 @@ bool Database::OpenLanes(int count, std::string* error) {
       if (error) *error = why;
       return false;
     }
+    made->CountRoundTripsIn(roundTrips_);
     auto lane = std::make_unique<Lane>();
     lane->remote = std::move(made);
     lanes_.push_back(std::move(lane));
@@ -98,6 +99,7 @@ bool Database::OpenServer(const std::string& target, bool readOnly, std::string*
     if (error) *error = why;
     return false;
   }
+  remote->CountRoundTripsIn(roundTrips_);
   if (readOnly) {
     try {
       remote->MakeReadOnly();
@@ -232,6 +234,7 @@ Database::Reader Database::Read() {
   }
   if (path.empty()) throw DatabaseError("database is not open");
   auto reader = std::make_unique<Database>();
+  reader->roundTrips_ = roundTrips_;
   std::string error;
   if (!reader->OpenReader(path, &error)) throw DatabaseError(error);
   return Reader(*this, std::move(reader), generation);
@@ -358,6 +361,10 @@ void Database::CommitJob() {
   if (Connection* remote = Current().remote.get()) return remote->CommitJob();
   Prepare("RELEASE job")->Run();
   Commit();
+}
+bool Database::SendAhead(Statement& read) {
+  Connection* remote = Current().remote.get();
+  return remote != nullptr && remote->SendAhead(read);
 }
 void Database::Rollback() {
   if (Connection* remote = Current().remote.get()) return remote->Rollback();
