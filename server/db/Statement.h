@@ -41,6 +41,10 @@ class Statement {
     (void)taken;
     Run();
   }
+  // Runs a statement whose answer nobody reads (no rows, no Changes): a write, or a lock taken.
+  // On a database server it travels with the job's next round trip, in its place in the order
+  // (what comes after it sees it, waits behind its lock), and a failure throws there.
+  virtual void Write() { Run(); }
   // Sends the statement with the connection's next round trip instead of on its own; its rows
   // are read with Step as ever. Nothing but speed changes: the SQLite file runs it on Step.
   virtual void Send() {}

@@ -156,7 +156,7 @@ void MatchStore::TouchMatchOfGame(Database& db, int64_t userId, int64_t gameNo) 
   auto q = db.Prepare(
       "UPDATE matches SET paired_at = paired_at WHERE id = (SELECT match_id FROM games WHERE user_id = ?1 AND "
       "game_no = ?2)");
-  q->Bind(1, userId).Bind(2, gameNo).Run();
+  q->Bind(1, userId).Bind(2, gameNo).Write();
 }
 
 int64_t MatchStore::InsertMatch(Database& db, int roomId, int32_t seed, int64_t now) {
@@ -190,7 +190,7 @@ void MatchStore::LockRoom(Database& db, int roomId) {
   // number): rooms live in the config, not in a table with rows to lock.
   constexpr int64_t kRoomKeys = int64_t{0x626400} << 32;
   auto q = db.Prepare("SELECT pg_advisory_xact_lock(?1)");
-  q->Bind(1, kRoomKeys + roomId).Run();
+  q->Bind(1, kRoomKeys + roomId).Write();
 }
 
 bool MatchStore::ClosePairing(Database& db, int64_t matchId, int64_t userId, int64_t now) {
@@ -207,7 +207,7 @@ void MatchStore::SetHouseRival(Database& db, int64_t matchId, const std::string&
                                int64_t now) {
   auto q = db.Prepare(
       "UPDATE matches SET open = 0, paired_at = ?2, house_name = ?3, house_head = ?4, house_score = ?5 WHERE id = ?1");
-  q->Bind(1, matchId).Bind(2, now).Bind(3, name).Bind(4, head).Bind(5, score).Run();
+  q->Bind(1, matchId).Bind(2, now).Bind(3, name).Bind(4, head).Bind(5, score).Write();
 }
 
 int MatchStore::NextGameNo(Database& db, int64_t userId, bool tutorial) {
@@ -239,14 +239,14 @@ void MatchStore::SaveGame(Database& db, const GameRow& g) {
   q->Bind(1, g.id).Bind(2, g.status).Bind(3, g.win).Bind(4, g.forfeit ? 1 : 0);
   if (g.begunAt) q->Bind(5, *g.begunAt); else q->BindNull(5);
   if (g.endedAt) q->Bind(6, *g.endedAt); else q->BindNull(6);
-  q->Bind(7, g.settled ? 1 : 0).Run();
+  q->Bind(7, g.settled ? 1 : 0).Write();
 }
 
 void MatchStore::StartGame(Database& db, const GameRow& g, const std::string& params) {
   auto q = db.Prepare("UPDATE games SET game_params = ?2, status = ?3, begun_at = ?4 WHERE id = ?1");
   q->Bind(1, g.id).Bind(2, params).Bind(3, g.status);
   if (g.begunAt) q->Bind(4, *g.begunAt); else q->BindNull(4);
-  q->Run();
+  q->Write();
 }
 
 bool MatchStore::Submit(Database& db, const GameRow& g, const Submission& s) {

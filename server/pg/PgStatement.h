@@ -23,6 +23,7 @@ class PgStatement : public Statement {
   Statement& BindNull(int index) override;
   bool Step() override;
   void InsertUnique(const char* taken) override;
+  void Write() override { InsertUnique(nullptr); }
   void Send() override;
   int64_t Int(int column) const override;
   std::string Text(int column) const override;
