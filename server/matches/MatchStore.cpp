@@ -210,27 +210,20 @@ void MatchStore::SetHouseRival(Database& db, int64_t matchId, const std::string&
   q->Bind(1, matchId).Bind(2, now).Bind(3, name).Bind(4, head).Bind(5, score).Write();
 }
 
-int MatchStore::NextGameNo(Database& db, int64_t userId, bool tutorial) {
+void MatchStore::InsertGame(Database& db, GameRow& g, bool tutorial) {
   // The client treats game id 1 as the tutorial game, so numbers count per player and 1 is
-  // kept for the first tutorial match.
-  if (tutorial) {
-    auto q = db.Prepare("SELECT 1 FROM games WHERE user_id = ?1 AND game_no = 1");
-    q->Bind(1, userId);
-    if (!q->Step()) return 1;
-  }
-  auto q = db.Prepare("SELECT COALESCE(MAX(game_no), 1) FROM games WHERE user_id = ?1");
-  q->Bind(1, userId);
-  q->Step();
-  return static_cast<int>(q->Int(0)) + 1;
-}
-
-int64_t MatchStore::InsertGame(Database& db, const GameRow& g) {
+  // kept for the first tutorial match. Read where it is written: one round trip, not two.
   auto q = db.Prepare(
       "INSERT INTO games(match_id, user_id, game_no, room_id, status, fee_units, created_at) "
-      "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7) RETURNING id");
-  q->Bind(1, g.matchId).Bind(2, g.userId).Bind(3, g.gameNo).Bind(4, g.roomId).Bind(5, g.status).Bind(6, g.feeUnits)
-      .Bind(7, g.createdAt);
-  return q->RunReturningId();
+      "SELECT ?1, ?2, CASE WHEN ?7 = 1 AND NOT EXISTS (SELECT 1 FROM games WHERE user_id = ?2 AND game_no = 1) THEN 1 "
+      "ELSE (SELECT COALESCE(MAX(game_no), 1) + 1 FROM games WHERE user_id = ?2) END, ?3, ?4, ?5, ?6 "
+      "RETURNING id, game_no");
+  q->Bind(1, g.matchId).Bind(2, g.userId).Bind(3, g.roomId).Bind(4, g.status).Bind(5, g.feeUnits).Bind(6, g.createdAt)
+      .Bind(7, tutorial ? 1 : 0);
+  if (!q->Step()) throw DatabaseError("the insert returned no id");
+  g.id = q->Int(0);
+  g.gameNo = static_cast<int>(q->Int(1));
+  q->Run();
 }
 
 void MatchStore::SaveGame(Database& db, const GameRow& g) {
