@@ -548,10 +548,11 @@ void PrintSummary(const std::string& name, std::vector<double>& lat) {
   for (const auto& [type, t] : gDbTimes[name].Summaries()) {
     if (t.jobs == 0) continue;
     std::printf("    %-18s database: queue p50 %.2f p99 %.2f mean %.2f ms, job p50 %.2f p99 %.2f mean %.2f ms, "
-                "%.3f runs per job\n",
+                "%.3f runs per job, %.2f round trips on its lane\n",
                 type.c_str(), t.queueP50Us / 1000.0, t.queueP99Us / 1000.0, t.queueMeanUs / 1000.0, t.runP50Us / 1000.0,
                 t.runP99Us / 1000.0, t.runMeanUs / 1000.0,
-                static_cast<double>(t.attempts) / static_cast<double>(t.jobs));
+                static_cast<double>(t.attempts) / static_cast<double>(t.jobs),
+                static_cast<double>(t.roundTrips) / static_cast<double>(t.jobs));
   }
   // Where the replays of game/end went, per replay (the maxima are the servers' whole lives').
   const bd::server::ReplayPool::Stats& r = gReplays[name];

@@ -40,6 +40,8 @@ class Connection {
   // Adds every round trip to the server from now on to `count` (shared by a database's lanes
   // and reading connections).
   virtual void CountRoundTripsIn(std::shared_ptr<std::atomic<uint64_t>> count) = 0;
+  // This connection's own round trips so far.
+  virtual uint64_t RoundTripsMade() const = 0;
   virtual void Rollback() = 0;
   // Rows the last statement changed.
   virtual int Changes() const = 0;

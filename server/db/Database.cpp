@@ -362,6 +362,10 @@ void Database::CommitJob() {
   Prepare("RELEASE job")->Run();
   Commit();
 }
+uint64_t Database::LaneRoundTrips() const {
+  const Connection* remote = Current().remote.get();
+  return remote != nullptr ? remote->RoundTripsMade() : 0;
+}
 bool Database::SendAhead(Statement& read) {
   Connection* remote = Current().remote.get();
   return remote != nullptr && remote->SendAhead(read);

@@ -132,6 +132,8 @@ class Database {
   bool SendAhead(Statement& read);
   // Round trips to the database server so far, by every lane and reading connection; 0 on SQLite.
   uint64_t RoundTrips() const { return roundTrips_->load(std::memory_order_relaxed); }
+  // The calling thread's lane's own round trips so far; 0 on SQLite.
+  uint64_t LaneRoundTrips() const;
   int Changes() const;
   // Between transactions, under Lock(): starts the write-ahead log over once it is long (`idle`:
   // nobody is waiting for the database, so a pause costs nothing).

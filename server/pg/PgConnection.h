@@ -35,6 +35,7 @@ class PgConnection : public Connection {
   void CommitJob() override;
   bool SendAhead(Statement& read) override;
   void CountRoundTripsIn(std::shared_ptr<std::atomic<uint64_t>> count) override { roundTrips_ = std::move(count); }
+  uint64_t RoundTripsMade() const override { return made_; }
   void Rollback() override;
   int Changes() const override { return changes_; }
   bool Healthy() const override;
@@ -79,6 +80,7 @@ class PgConnection : public Connection {
   // Drops queued work: statements it was for run again when next stepped.
   void Drop(std::vector<Outgoing>& items);
   void Count() {
+    ++made_;
     if (roundTrips_) roundTrips_->fetch_add(1, std::memory_order_relaxed);
   }
 
@@ -92,6 +94,7 @@ class PgConnection : public Connection {
   // The queue starts with a job's begin that has not gone to the server yet.
   bool beginQueued_ = false;
   std::shared_ptr<std::atomic<uint64_t>> roundTrips_;
+  uint64_t made_ = 0;
 };
 
 // The opener to give Database::SetServerOpener.

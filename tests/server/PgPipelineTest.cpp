@@ -151,8 +151,10 @@ TEST_F(PgPipelineTest, AJobCostsTheRoundTripsItWaitsFor) {
     ahead = outside->Step() ? outside->Text(0) : "no row";
     db.Prepare("INSERT INTO rows(n) VALUES(1)")->InsertUnique("taken");
     return {};
-  }, {}, TxIsolation::kSerializable);
+  }, "counted", TxIsolation::kSerializable);
   EXPECT_EQ(db_.RoundTrips() - before, 2u);
+  // The job's own count, as the benchmark shows it per kind of request.
+  EXPECT_EQ(executor_.Times().Summaries().at("counted").roundTrips, 2u);
   EXPECT_EQ(ahead, "read committed");
   executor_.Run([&](DbExecutor::Tx& tx) -> std::string {
     auto q = tx.Db().Prepare("SELECT current_setting('transaction_isolation')");
