@@ -90,6 +90,7 @@ std::map<std::string, double> gCpuSeconds;               // CPU time of the whol
 std::map<std::string, double> gClientCpuSeconds;         // CPU time of the client threads in the runs
 std::map<std::string, double> gDbCpuSeconds;             // CPU time of the database threads in the runs
 std::map<std::string, std::map<std::string, int64_t>> gConflicts;  // per name and request type
+std::map<std::string, int64_t> gRoundTrips;  // to the database server, per benchmark name
 std::map<std::string, bd::server::JobTimes> gDbTimes;  // the servers' database waits and runs, per name
 std::map<std::string, bd::server::ReplayPool::Stats> gReplays;     // the servers' replays, per name
 
@@ -119,6 +120,13 @@ std::map<std::string, int64_t> ConflictsNow(const std::vector<bd::server::GameSe
   std::map<std::string, int64_t> sum;
   for (const bd::server::GameServer* server : servers)
     for (const auto& [type, n] : server->Conflicts()) sum[type] += static_cast<int64_t>(n);
+  return sum;
+}
+
+// Round trips the servers have made to the database server so far.
+int64_t RoundTripsNow(const std::vector<bd::server::GameServer*>& servers) {
+  int64_t sum = 0;
+  for (const bd::server::GameServer* server : servers) sum += static_cast<int64_t>(server->DatabaseRoundTrips());
   return sum;
 }
 
@@ -416,6 +424,7 @@ void RunFlow(benchmark::State& state, const std::vector<bd::server::GameServer*>
   double dbCpuBegan = 0;
   double threadCpuBegan = 0;
   std::map<std::string, int64_t> conflictsBegan;
+  int64_t roundTripsBegan = 0;
   bd::server::ReplayPool::Stats replaysBegan;
   std::chrono::steady_clock::time_point began;
   for (auto _ : state) {
@@ -426,6 +435,7 @@ void RunFlow(benchmark::State& state, const std::vector<bd::server::GameServer*>
       if (state.thread_index() == 0) {
         dbCpuBegan = DbThreadCpuSeconds();
         conflictsBegan = ConflictsNow(servers);
+        roundTripsBegan = RoundTripsNow(servers);
         for (bd::server::GameServer* server : servers) server->DatabaseTimes()->Clear();
         replaysBegan = ReplaysNow(servers);
       }
@@ -464,6 +474,7 @@ void RunFlow(benchmark::State& state, const std::vector<bd::server::GameServer*>
     gCpuSeconds[name] += cpuSeconds;
     gDbCpuSeconds[name] += dbCpuSeconds;
     for (const auto& [type, n] : ConflictsNow(servers)) gConflicts[name][type] += n - conflictsBegan[type];
+    gRoundTrips[name] += RoundTripsNow(servers) - roundTripsBegan;
     for (bd::server::GameServer* server : servers) gDbTimes[name].AddFrom(*server->DatabaseTimes());
     const bd::server::ReplayPool::Stats now = ReplaysNow(servers);
     bd::server::ReplayPool::Stats& r = gReplays[name];
@@ -522,6 +533,10 @@ void PrintSummary(const std::string& name, std::vector<double>& lat) {
       lat[lat.size() * 99 / 100] / 1000.0, lat.back() / 1000.0, static_cast<long long>(gFailures[name]),
       gCpuSeconds[name] * 1e6 / count, (gCpuSeconds[name] - gClientCpuSeconds[name]) * 1e6 / count,
       gDbCpuSeconds[name] * 1e6 / count);
+  if (gRoundTrips[name] > 0) {
+    std::printf("    database round trips per request %.2f (every lane and reading connection)\n",
+                static_cast<double>(gRoundTrips[name]) / count);
+  }
   for (auto& [type, byType] : gLatenciesByType[name]) {
     std::sort(byType.begin(), byType.end());
     std::printf("    %-18s %7zu  p50 %.3f ms, p99 %.3f ms, max %.3f ms, %lld conflicts\n", type.c_str(),
@@ -533,10 +548,11 @@ void PrintSummary(const std::string& name, std::vector<double>& lat) {
   for (const auto& [type, t] : gDbTimes[name].Summaries()) {
     if (t.jobs == 0) continue;
     std::printf("    %-18s database: queue p50 %.2f p99 %.2f mean %.2f ms, job p50 %.2f p99 %.2f mean %.2f ms, "
-                "%.3f runs per job\n",
+                "%.3f runs per job, %.2f round trips on its lane\n",
                 type.c_str(), t.queueP50Us / 1000.0, t.queueP99Us / 1000.0, t.queueMeanUs / 1000.0, t.runP50Us / 1000.0,
                 t.runP99Us / 1000.0, t.runMeanUs / 1000.0,
-                static_cast<double>(t.attempts) / static_cast<double>(t.jobs));
+                static_cast<double>(t.attempts) / static_cast<double>(t.jobs),
+                static_cast<double>(t.roundTrips) / static_cast<double>(t.jobs));
   }
   // Where the replays of game/end went, per replay (the maxima are the servers' whole lives').
   const bd::server::ReplayPool::Stats& r = gReplays[name];

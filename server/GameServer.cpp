@@ -31,6 +31,7 @@ std::map<std::string, uint64_t, std::less<>> GameServer::Conflicts() const {
   if (parts_ == nullptr) return {};
   return parts_->executor.Conflicts();
 }
+uint64_t GameServer::DatabaseRoundTrips() const { return parts_ == nullptr ? 0 : parts_->db.RoundTrips(); }
 JobTimes* GameServer::DatabaseTimes() { return parts_ == nullptr ? nullptr : &parts_->executor.Times(); }
 ReplayPool::Stats GameServer::ReplayStats() const {
   if (parts_ == nullptr) return {};

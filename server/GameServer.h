@@ -56,6 +56,8 @@ class GameServer {
   // How long its requests waited for the database and then took there, per operation path
   // (db/JobTimes); null while not running.
   JobTimes* DatabaseTimes();
+  // Round trips to the database server so far (0 on an SQLite file).
+  uint64_t DatabaseRoundTrips() const;
   // Where its game replays' time went so far, and how many workers it started; zero while not
   // running.
   ReplayPool::Stats ReplayStats() const;

@@ -9,7 +9,7 @@ void Record(Database& db, int64_t userId, int64_t chips, int64_t cents, const st
             const std::string& ref, int64_t now) {
   auto q = db.Prepare(
       "INSERT INTO ledger(user_id, kind, chips_delta, cents_delta, ref, created_at) VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
-  q->Bind(1, userId).Bind(2, kind).Bind(3, chips).Bind(4, cents).Bind(5, ref).Bind(6, now).Run();
+  q->Bind(1, userId).Bind(2, kind).Bind(3, chips).Bind(4, cents).Bind(5, ref).Bind(6, now).Write();
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 #pragma once
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -26,10 +28,20 @@ class Connection {
   // time, as the single writer of the SQLite file does; conflicts throw Kind::kConflict.
   virtual void Begin() = 0;
   virtual void Commit() = 0;
-  // Begin (at `isolation`) followed by SAVEPOINT `job`, and RELEASE `job` followed by Commit,
-  // each in one round trip: a request is a few statements, so the two it saves count.
+  // Begin (at `isolation`) followed by SAVEPOINT `job`, sent with the job's first statement; and
+  // RELEASE `job` followed by Commit, sent with whatever the job left to send: a request is a
+  // few statements, so the round trips these save count.
   virtual void BeginJob(TxIsolation isolation) = 0;
   virtual void CommitJob() = 0;
+  // Sends `read` (a statement of this connection) with the next round trip but outside the
+  // transaction, ahead of a BeginJob not sent yet: it reads what is committed, as a reading
+  // connection would. False, and nothing sent, once the transaction has begun on the server.
+  virtual bool SendAhead(Statement& read) = 0;
+  // Adds every round trip to the server from now on to `count` (shared by a database's lanes
+  // and reading connections).
+  virtual void CountRoundTripsIn(std::shared_ptr<std::atomic<uint64_t>> count) = 0;
+  // This connection's own round trips so far.
+  virtual uint64_t RoundTripsMade() const = 0;
   virtual void Rollback() = 0;
   // Rows the last statement changed.
   virtual int Changes() const = 0;

@@ -62,6 +62,7 @@ bool Database::OpenLanes(int count, std::string* error) {
       if (error) *error = why;
       return false;
     }
+    made->CountRoundTripsIn(roundTrips_);
     auto lane = std::make_unique<Lane>();
     lane->remote = std::move(made);
     lanes_.push_back(std::move(lane));
@@ -99,6 +100,7 @@ bool Database::OpenServer(const std::string& target, bool readOnly, std::string*
     if (error) *error = why;
     return false;
   }
+  remote->CountRoundTripsIn(roundTrips_);
   if (readOnly) {
     try {
       remote->MakeReadOnly();
@@ -250,6 +252,7 @@ Database::Reader Database::Read() {
   }
   if (path.empty()) throw DatabaseError("database is not open");
   auto reader = std::make_unique<Database>();
+  reader->roundTrips_ = roundTrips_;
   std::string error;
   if (!reader->OpenReader(path, &error)) throw DatabaseError(error);
   return Reader(*this, std::move(reader), generation);
@@ -376,6 +379,14 @@ void Database::CommitJob() {
   if (Connection* remote = Current().remote.get()) return remote->CommitJob();
   Prepare("RELEASE job")->Run();
   Commit();
+}
+uint64_t Database::LaneRoundTrips() const {
+  const Connection* remote = Current().remote.get();
+  return remote != nullptr ? remote->RoundTripsMade() : 0;
+}
+bool Database::SendAhead(Statement& read) {
+  Connection* remote = Current().remote.get();
+  return remote != nullptr && remote->SendAhead(read);
 }
 void Database::Rollback() {
   if (Connection* remote = Current().remote.get()) return remote->Rollback();

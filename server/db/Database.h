@@ -125,6 +125,15 @@ class Database {
   // `isolation` counts on a database server only: the SQLite file has one writer.
   void BeginJob(TxIsolation isolation = TxIsolation::kSerializable);
   void CommitJob();
+  // On a database server, right after BeginJob: sends `read` (a statement from Prepare) with the
+  // job's first round trip, outside its transaction (it reads what is committed, as a reading
+  // connection does). False, with nothing sent, when that cannot be: on the SQLite file, or
+  // once the transaction has begun on the server.
+  bool SendAhead(Statement& read);
+  // Round trips to the database server so far, by every lane and reading connection; 0 on SQLite.
+  uint64_t RoundTrips() const { return roundTrips_->load(std::memory_order_relaxed); }
+  // The calling thread's lane's own round trips so far; 0 on SQLite.
+  uint64_t LaneRoundTrips() const;
   int Changes() const;
   // Between transactions, under Lock(): starts the write-ahead log over once it is long (`idle`:
   // nobody is waiting for the database, so a pause costs nothing).
@@ -164,6 +173,8 @@ class Database {
   std::condition_variable checkpointWake_;
   bool stopCheckpointer_ = false;
   std::atomic<int> walFrames_{0};
+  // Shared with the reading connections, which count into their owner's.
+  std::shared_ptr<std::atomic<uint64_t>> roundTrips_ = std::make_shared<std::atomic<uint64_t>>(0);
   std::atomic<int> restartLogFrames_{32768};
   std::string path_;
   // Idle reading connections; they grow to the number of threads reading at once.

@@ -82,7 +82,8 @@ std::string DbExecutor::Run(const Job& job, std::string_view label, TxIsolation 
   using std::chrono::duration_cast;
   using std::chrono::microseconds;
   times_.Record(label, duration_cast<microseconds>(pending.taken - queued).count(),
-                duration_cast<microseconds>(pending.finished - pending.taken).count(), pending.attempts);
+                duration_cast<microseconds>(pending.finished - pending.taken).count(), pending.attempts,
+                pending.roundTrips);
   if (pending.error) std::rethrow_exception(pending.error);
   return std::move(pending.result);
 }
@@ -190,7 +191,9 @@ void DbExecutor::LaneLoop(Lane& lane) {
     p.taken = std::chrono::steady_clock::now();
     {
       auto dbLock = db_.Lock();
+      const uint64_t roundTrips = db_.LaneRoundTrips();
       RunAlone(p, lane);
+      p.roundTrips = db_.LaneRoundTrips() - roundTrips;
     }
     p.finished = std::chrono::steady_clock::now();
     Answer(one);

@@ -78,6 +78,7 @@ class DbExecutor {
     std::chrono::steady_clock::time_point taken;
     std::chrono::steady_clock::time_point finished;
     int attempts = 1;
+    uint64_t roundTrips = 0;
   };
   // A thread on one lane of a shared database; its fields are its own thread's.
   struct Lane {

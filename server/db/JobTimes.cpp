@@ -40,13 +40,14 @@ double JobTimes::Histogram::Quantile(double q) const {
   return UpperBoundOf(kBuckets - 1);
 }
 
-void JobTimes::Record(std::string_view label, int64_t queueUs, int64_t runUs, int attempts) {
+void JobTimes::Record(std::string_view label, int64_t queueUs, int64_t runUs, int attempts, uint64_t roundTrips) {
   std::lock_guard<std::mutex> lock(mutex_);
   auto it = kinds_.find(label);
   if (it == kinds_.end()) it = kinds_.emplace(std::string(label), Kind{}).first;
   it->second.queue.Add(queueUs);
   it->second.run.Add(runUs);
   it->second.attempts += static_cast<uint64_t>(std::max(attempts, 0));
+  it->second.roundTrips += roundTrips;
 }
 
 std::map<std::string, JobTimes::Summary, std::less<>> JobTimes::Summaries() const {
@@ -56,6 +57,7 @@ std::map<std::string, JobTimes::Summary, std::less<>> JobTimes::Summaries() cons
     Summary s;
     s.jobs = kind.run.n;
     s.attempts = kind.attempts;
+    s.roundTrips = kind.roundTrips;
     if (s.jobs > 0) {
       s.queueMeanUs = kind.queue.sumUs / static_cast<double>(kind.queue.n);
       s.runMeanUs = kind.run.sumUs / static_cast<double>(kind.run.n);
@@ -87,6 +89,7 @@ void JobTimes::AddFrom(const JobTimes& other) {
     mine.queue.AddFrom(kind.queue);
     mine.run.AddFrom(kind.run);
     mine.attempts += kind.attempts;
+    mine.roundTrips += kind.roundTrips;
   }
 }
 

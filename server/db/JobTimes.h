@@ -19,6 +19,8 @@ class JobTimes {
     uint64_t jobs = 0;
     // Runs of the jobs, first ones included: more than `jobs` by the conflicts run again.
     uint64_t attempts = 0;
+    // Round trips to a database server on the job's lane, every attempt's (0 on SQLite).
+    uint64_t roundTrips = 0;
     double queueMeanUs = 0;
     double queueP50Us = 0;
     double queueP99Us = 0;
@@ -27,7 +29,7 @@ class JobTimes {
     double runP99Us = 0;
   };
 
-  void Record(std::string_view label, int64_t queueUs, int64_t runUs, int attempts);
+  void Record(std::string_view label, int64_t queueUs, int64_t runUs, int attempts, uint64_t roundTrips = 0);
   // Per label; quantiles are the upper bounds of their buckets.
   std::map<std::string, Summary, std::less<>> Summaries() const;
   // Starts every count afresh (a benchmark's measured run).
@@ -50,6 +52,7 @@ class JobTimes {
     Histogram queue;
     Histogram run;
     uint64_t attempts = 0;
+    uint64_t roundTrips = 0;
   };
   static int BucketOf(int64_t us);
   static double UpperBoundOf(int bucket);

@@ -33,6 +33,22 @@ class Statement {
   // For an INSERT ... RETURNING id: runs it and gives the new row's id. Throws when no row came.
   int64_t RunReturningId();
 
+  // An INSERT into a unique key that a copy of this job (on another instance) may have taken
+  // first: that throws Kind::kConflict with `taken`, so the job is run again. On a database
+  // server the insert travels with the job's next round trip (its commit, most often) and may
+  // throw there, so nothing in between may read what it writes.
+  virtual void InsertUnique(const char* taken) {
+    (void)taken;
+    Run();
+  }
+  // Runs a statement whose answer nobody reads (no rows, no Changes): a write, or a lock taken.
+  // On a database server it travels with the job's next round trip, in its place in the order
+  // (what comes after it sees it, waits behind its lock), and a failure throws there.
+  virtual void Write() { Run(); }
+  // Sends the statement with the connection's next round trip instead of on its own; its rows
+  // are read with Step as ever. Nothing but speed changes: the SQLite file runs it on Step.
+  virtual void Send() {}
+
   virtual int64_t Int(int column) const = 0;
   virtual std::string Text(int column) const = 0;
   virtual bool IsNull(int column) const = 0;

@@ -1,6 +1,7 @@
 #include "http/ApiRouter.h"
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 
 #include "accounts/TokenStore.h"
@@ -14,6 +15,10 @@
 #include "util/TextCheck.h"
 
 namespace bd::server {
+namespace {
+constexpr const char* kStoredReplySql = "SELECT body FROM replies WHERE key = ?1";
+}
+
 ApiRouter::ApiRouter(Database& db, DbExecutor& executor, const ServerConfig& config, std::function<int64_t()> clock)
     : db_(db), executor_(executor), config_(config), clock_(std::move(clock)) {}
 
@@ -103,11 +108,26 @@ std::string ApiRouter::Answer(const httplib::Request& req, const std::string& me
     const bool keep = method == "POST" && !endpoint.secretReply;
     const std::string replayKey = keep ? ReplayKey(stamp, method, path, signature) : std::string();
     return executor_.Run([&](DbExecutor::Tx& tx) -> std::string {
-      if (keep) {
+      // On a database server the look-up of a stored reply travels with the job's first round
+      // trip, ahead of its transaction (so it reads what is committed, as it would on a reading
+      // connection, without a round trip of its own).
+      std::unique_ptr<Database::Query> ahead;
+      if (keep && db_.Shared()) {
+        ahead.reset(new Database::Query(db_.Prepare(kStoredReplySql)));
+        (*ahead)->Bind(1, replayKey);
+        if (!db_.SendAhead(**ahead)) ahead.reset();
+      }
+      if (keep && !ahead) {
         if (std::optional<std::string> stored = StoredReply(replayKey)) return *stored;
       }
-      if (endpoint.auth && !endpoint.prepare) {
-        const std::optional<int64_t> user = TokenStore::Lookup(db_, token, now);
+      const bool checkToken = endpoint.auth && !endpoint.prepare;
+      std::optional<int64_t> user;
+      if (checkToken) user = TokenStore::Lookup(db_, token, now);
+      if (ahead) {
+        if ((*ahead)->Step()) return (*ahead)->Text(0);
+        ahead.reset();
+      }
+      if (checkToken) {
         // Not an answer to the operation, so not kept for replays.
         if (!user) return EnvelopeText(ApiCode::kInvalidToken, "login token missing, unknown or expired", nullptr, now);
         ctx.SetUserId(*user);
@@ -122,12 +142,11 @@ std::string ApiRouter::Answer(const httplib::Request& req, const std::string& me
         body = EnvelopeText(e.Code(), e.what(), nullptr, now);
       }
       if (keep) {
-        auto store = db_.Prepare(
-            "INSERT INTO replies(key, body, created_at) VALUES(?1, ?2, ?3) ON CONFLICT(key) DO NOTHING");
-        store->Bind(1, replayKey).Bind(2, body).Bind(3, now).Run();
-        // Only on a shared database, where the look-up above ran outside this transaction: a copy
-        // of this request on another instance got in first. Run again, this finds its reply.
-        if (db_.Changes() != 1) throw DatabaseError("a copy of this request was answered first", DatabaseError::Kind::kConflict);
+        // A copy of this request that got in first (only on a shared database, where the look-up
+        // above ran outside this transaction) takes the key: the job is run again and finds its
+        // reply. On a database server the insert goes with the commit.
+        auto store = db_.Prepare("INSERT INTO replies(key, body, created_at) VALUES(?1, ?2, ?3)");
+        store->Bind(1, replayKey).Bind(2, body).Bind(3, now).InsertUnique("a copy of this request was answered first");
         // The timer prunes too; this keeps a burst from growing the table far past its bound.
         if (++storedReplies_ % 1024 == 0) PruneReplies(now);
       }
@@ -210,12 +229,12 @@ std::optional<std::string> ApiRouter::StoredReply(const std::string& key) {
   // Two copies of one request running at once on two instances are caught by the insert below.
   if (db_.Shared()) {
     Database::Reader reader = db_.Read();
-    auto q = reader->Prepare("SELECT body FROM replies WHERE key = ?1");
+    auto q = reader->Prepare(kStoredReplySql);
     q->Bind(1, key);
     if (q->Step()) return q->Text(0);
     return std::nullopt;
   }
-  auto q = db_.Prepare("SELECT body FROM replies WHERE key = ?1");
+  auto q = db_.Prepare(kStoredReplySql);
   q->Bind(1, key);
   if (q->Step()) return q->Text(0);
   return std::nullopt;

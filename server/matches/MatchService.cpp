@@ -176,12 +176,11 @@ MatchService::Json MatchService::MatchBegin(RequestContext& ctx) {
   GameRow game;
   game.matchId = state.match->id;
   game.userId = ctx.UserId();
-  game.gameNo = MatchStore::NextGameNo(db, ctx.UserId(), config->id == config_.tutorialRoomId);
   game.roomId = config->id;
   game.status = GameRow::kBegun;
   game.feeUnits = fee;
   game.createdAt = now;
-  game.id = MatchStore::InsertGame(db, game);
+  MatchStore::InsertGame(db, game, config->id == config_.tutorialRoomId);
   if (balance.chips < feeChips || balance.cents < feeCents ||
       !Wallet::Debit(db, ctx.UserId(), feeChips, feeCents, "match_fee", "game:" + std::to_string(game.id), now)) {
     throw ApiError(ApiCode::kInsufficientBalance, "balance does not cover the entry fee");

@@ -156,7 +156,7 @@ void MatchStore::TouchMatchOfGame(Database& db, int64_t userId, int64_t gameNo) 
   auto q = db.Prepare(
       "UPDATE matches SET paired_at = paired_at WHERE id = (SELECT match_id FROM games WHERE user_id = ?1 AND "
       "game_no = ?2)");
-  q->Bind(1, userId).Bind(2, gameNo).Run();
+  q->Bind(1, userId).Bind(2, gameNo).Write();
 }
 
 int64_t MatchStore::InsertMatch(Database& db, int roomId, int32_t seed, int64_t now) {
@@ -190,7 +190,7 @@ void MatchStore::LockRoom(Database& db, int roomId) {
   // number): rooms live in the config, not in a table with rows to lock.
   constexpr int64_t kRoomKeys = int64_t{0x626400} << 32;
   auto q = db.Prepare("SELECT pg_advisory_xact_lock(?1)");
-  q->Bind(1, kRoomKeys + roomId).Run();
+  q->Bind(1, kRoomKeys + roomId).Write();
 }
 
 bool MatchStore::ClosePairing(Database& db, int64_t matchId, int64_t userId, int64_t now) {
@@ -207,30 +207,23 @@ void MatchStore::SetHouseRival(Database& db, int64_t matchId, const std::string&
                                int64_t now) {
   auto q = db.Prepare(
       "UPDATE matches SET open = 0, paired_at = ?2, house_name = ?3, house_head = ?4, house_score = ?5 WHERE id = ?1");
-  q->Bind(1, matchId).Bind(2, now).Bind(3, name).Bind(4, head).Bind(5, score).Run();
+  q->Bind(1, matchId).Bind(2, now).Bind(3, name).Bind(4, head).Bind(5, score).Write();
 }
 
-int MatchStore::NextGameNo(Database& db, int64_t userId, bool tutorial) {
+void MatchStore::InsertGame(Database& db, GameRow& g, bool tutorial) {
   // The client treats game id 1 as the tutorial game, so numbers count per player and 1 is
-  // kept for the first tutorial match.
-  if (tutorial) {
-    auto q = db.Prepare("SELECT 1 FROM games WHERE user_id = ?1 AND game_no = 1");
-    q->Bind(1, userId);
-    if (!q->Step()) return 1;
-  }
-  auto q = db.Prepare("SELECT COALESCE(MAX(game_no), 1) FROM games WHERE user_id = ?1");
-  q->Bind(1, userId);
-  q->Step();
-  return static_cast<int>(q->Int(0)) + 1;
-}
-
-int64_t MatchStore::InsertGame(Database& db, const GameRow& g) {
+  // kept for the first tutorial match. Read where it is written: one round trip, not two.
   auto q = db.Prepare(
       "INSERT INTO games(match_id, user_id, game_no, room_id, status, fee_units, created_at) "
-      "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7) RETURNING id");
-  q->Bind(1, g.matchId).Bind(2, g.userId).Bind(3, g.gameNo).Bind(4, g.roomId).Bind(5, g.status).Bind(6, g.feeUnits)
-      .Bind(7, g.createdAt);
-  return q->RunReturningId();
+      "SELECT ?1, ?2, CASE WHEN ?7 = 1 AND NOT EXISTS (SELECT 1 FROM games WHERE user_id = ?2 AND game_no = 1) THEN 1 "
+      "ELSE (SELECT COALESCE(MAX(game_no), 1) + 1 FROM games WHERE user_id = ?2) END, ?3, ?4, ?5, ?6 "
+      "RETURNING id, game_no");
+  q->Bind(1, g.matchId).Bind(2, g.userId).Bind(3, g.roomId).Bind(4, g.status).Bind(5, g.feeUnits).Bind(6, g.createdAt)
+      .Bind(7, tutorial ? 1 : 0);
+  if (!q->Step()) throw DatabaseError("the insert returned no id");
+  g.id = q->Int(0);
+  g.gameNo = static_cast<int>(q->Int(1));
+  q->Run();
 }
 
 void MatchStore::SaveGame(Database& db, const GameRow& g) {
@@ -239,14 +232,14 @@ void MatchStore::SaveGame(Database& db, const GameRow& g) {
   q->Bind(1, g.id).Bind(2, g.status).Bind(3, g.win).Bind(4, g.forfeit ? 1 : 0);
   if (g.begunAt) q->Bind(5, *g.begunAt); else q->BindNull(5);
   if (g.endedAt) q->Bind(6, *g.endedAt); else q->BindNull(6);
-  q->Bind(7, g.settled ? 1 : 0).Run();
+  q->Bind(7, g.settled ? 1 : 0).Write();
 }
 
 void MatchStore::StartGame(Database& db, const GameRow& g, const std::string& params) {
   auto q = db.Prepare("UPDATE games SET game_params = ?2, status = ?3, begun_at = ?4 WHERE id = ?1");
   q->Bind(1, g.id).Bind(2, params).Bind(3, g.status);
   if (g.begunAt) q->Bind(4, *g.begunAt); else q->BindNull(4);
-  q->Run();
+  q->Write();
 }
 
 bool MatchStore::Submit(Database& db, const GameRow& g, const Submission& s) {

@@ -61,8 +61,9 @@ class MatchStore {
   static bool ClosePairing(Database& db, int64_t matchId, int64_t userId, int64_t now);
   static void SetHouseRival(Database& db, int64_t matchId, const std::string& name, int head, int score, int64_t now);
 
-  static int NextGameNo(Database& db, int64_t userId, bool tutorial);
-  static int64_t InsertGame(Database& db, const GameRow& game);
+  // Numbers `game` (per player, the next after the player's highest; 1 is kept for the first
+  // tutorial game) and inserts it, in one statement: sets its gameNo and id.
+  static void InsertGame(Database& db, GameRow& game, bool tutorial);
   static void SaveGame(Database& db, const GameRow& game);
   // "game/begin": the wheel the client was given and the row's new status and start, in one write.
   static void StartGame(Database& db, const GameRow& game, const std::string& params);

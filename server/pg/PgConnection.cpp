@@ -81,6 +81,8 @@ void PgConnection::Fail(PGresult* result, const std::string& doing) const {
 }
 
 std::string PgConnection::Command(const char* sql) {
+  RoundTrip();
+  Count();
   PGresult* result = PQexec(conn_, sql);
   const ExecStatusType status = result != nullptr ? PQresultStatus(result) : PGRES_FATAL_ERROR;
   if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) Fail(result, "exec");
@@ -101,16 +103,190 @@ void PgConnection::Commit() {
 }
 
 void PgConnection::BeginJob(TxIsolation isolation) {
-  Command(isolation == TxIsolation::kReadCommitted ? "BEGIN ISOLATION LEVEL READ COMMITTED; SAVEPOINT job"
-                                                   : "BEGIN ISOLATION LEVEL SERIALIZABLE; SAVEPOINT job");
+  std::vector<Outgoing> items(2);
+  items[0].text = isolation == TxIsolation::kReadCommitted ? "BEGIN ISOLATION LEVEL READ COMMITTED"
+                                                           : "BEGIN ISOLATION LEVEL SERIALIZABLE";
+  items[1].text = "SAVEPOINT job";
+  const bool first = queue_.empty();
+  Queue(items);
+  beginQueued_ = first;
 }
 
 void PgConnection::CommitJob() {
-  if (Command("RELEASE job; COMMIT") != "COMMIT") throw DatabaseError("the transaction was rolled back");
+  std::vector<Outgoing> items(2);
+  items[0].text = "RELEASE job";
+  items[1].text = "COMMIT";
+  items[1].tag = "COMMIT";
+  Queue(items);
+  RoundTrip();
+}
+
+bool PgConnection::SendAhead(Statement& read) {
+  auto* statement = dynamic_cast<PgStatement*>(&read);
+  if (statement == nullptr || !beginQueued_) return false;
+  // Its own sync point: it runs in a transaction of its own, before the job's begins.
+  std::vector<Outgoing> ahead;
+  statement->Enqueue(ahead, true, nullptr);
+  ahead.emplace_back().kind = Outgoing::Kind::kSync;
+  queue_.insert(queue_.begin(), std::make_move_iterator(ahead.begin()), std::make_move_iterator(ahead.end()));
+  beginQueued_ = false;
+  return true;
+}
+
+void PgConnection::Queue(std::vector<Outgoing>& items) {
+  for (Outgoing& item : items) queue_.push_back(std::move(item));
+  items.clear();
+  beginQueued_ = false;
+}
+
+void PgConnection::Forget(const PgStatement* statement, bool gone) {
+  for (Outgoing& item : queue_) {
+    if (item.statement != statement) continue;
+    // A reset statement is still prepared once its prepare goes; only its rows are unwanted.
+    if (gone || item.kind == Outgoing::Kind::kQuery) item.statement = nullptr;
+  }
+}
+
+void PgConnection::Drop(std::vector<Outgoing>& items) {
+  for (Outgoing& item : items) {
+    if (item.statement == nullptr) continue;
+    if (item.kind == Outgoing::Kind::kPrepare) item.statement->NotPrepared();
+    if (item.kind == Outgoing::Kind::kQuery) item.statement->Unanswered();
+  }
+  items.clear();
+}
+
+bool PgConnection::Send(const Outgoing& item) {
+  switch (item.kind) {
+    case Outgoing::Kind::kCommand:
+      return PQsendQueryParams(conn_, item.text.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+    case Outgoing::Kind::kPrepare:
+      return PQsendPrepare(conn_, item.text.c_str(), item.statement != nullptr ? item.statement->Sql() : "",
+                           static_cast<int>(item.types.size()), item.types.data()) == 1;
+    case Outgoing::Kind::kQuery: {
+      std::vector<const char*> texts;
+      texts.reserve(item.values.size());
+      for (const auto& v : item.values) texts.push_back(v ? v->c_str() : nullptr);
+      return PQsendQueryPrepared(conn_, item.text.c_str(), static_cast<int>(texts.size()), texts.data(), nullptr,
+                                 nullptr, 0) == 1;
+    }
+    case Outgoing::Kind::kSync:
+      return PQpipelineSync(conn_) == 1;
+  }
+  return false;
+}
+
+void PgConnection::RoundTrip() {
+  if (queue_.empty()) return;
+  std::vector<Outgoing> items;
+  items.swap(queue_);
+  beginQueued_ = false;
+  if (items.back().kind != Outgoing::Kind::kSync) items.emplace_back().kind = Outgoing::Kind::kSync;
+  Count();
+  if (PQenterPipelineMode(conn_) != 1) {
+    Drop(items);
+    Fail(nullptr, "pipeline");
+  }
+  for (const Outgoing& item : items) {
+    if (!Send(item)) {
+      Drop(items);
+      PQexitPipelineMode(conn_);
+      Fail(nullptr, "send");
+    }
+  }
+  // Every answer is read, even after a failure, so that the connection is left ready. The first
+  // failure is the one thrown; what follows it up to its sync point is only "aborted".
+  PGresult* failed = nullptr;
+  const char* taken = nullptr;
+  std::string refused;
+  bool lost = false;
+  size_t read = 0;
+  for (; read < items.size() && !lost; ++read) {
+    Outgoing& item = items[read];
+    PGresult* result = PQgetResult(conn_);
+    if (result == nullptr) {
+      lost = true;
+      break;
+    }
+    const ExecStatusType status = PQresultStatus(result);
+    if (item.kind == Outgoing::Kind::kSync) {
+      if (status == PGRES_PIPELINE_SYNC) {
+        PQclear(result);
+        continue;
+      }
+      // Anything else where a sync point's answer belongs: the connection broke.
+      if (status == PGRES_FATAL_ERROR && failed == nullptr) {
+        failed = result;
+      } else {
+        PQclear(result);
+      }
+      lost = true;
+      continue;
+    }
+    // A query's answers end in a null; a broken connection may give nothing more at all.
+    for (int extra = 0; extra < 4 && PQstatus(conn_) != CONNECTION_BAD; ++extra) {
+      PGresult* more = PQgetResult(conn_);
+      if (more == nullptr) break;
+      PQclear(more);
+    }
+    const bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+    if (!ok) {
+      if (item.kind == Outgoing::Kind::kPrepare && item.statement != nullptr) item.statement->NotPrepared();
+      if (item.kind == Outgoing::Kind::kQuery && item.statement != nullptr) item.statement->Unanswered();
+      if (status != PGRES_PIPELINE_ABORTED && failed == nullptr) {
+        failed = result;
+        taken = item.taken;
+      } else {
+        PQclear(result);
+      }
+      continue;
+    }
+    if (item.tag != nullptr && std::strcmp(PQcmdStatus(result), item.tag) != 0 && refused.empty()) {
+      refused = "the transaction was rolled back";
+    }
+    if (item.kind == Outgoing::Kind::kQuery) {
+      const char* changed = PQcmdTuples(result);
+      changes_ = changed != nullptr && *changed != '\0' ? std::atoi(changed) : 0;
+      if (item.statement != nullptr) {
+        item.statement->Receive(result);
+        continue;
+      }
+    }
+    PQclear(result);
+  }
+  if (read < items.size()) {
+    std::vector<Outgoing> rest(std::make_move_iterator(items.begin() + static_cast<std::ptrdiff_t>(read)),
+                               std::make_move_iterator(items.end()));
+    Drop(rest);
+  }
+  // Leaving the pipeline fails only if something is still unread: the connection is not usable.
+  if (!lost && PQexitPipelineMode(conn_) != 1) lost = true;
+  if (lost) {
+    // Whatever the server ran of it, no commit in it was confirmed: the caller says maintenance
+    // and the client's retry finds the stored reply if the commit did go through.
+    if (failed != nullptr) PQclear(failed);
+    throw DatabaseError("the connection to the database server was lost: " + Trimmed(PQerrorMessage(conn_)),
+                        DatabaseError::Kind::kConnectionLost);
+  }
+  if (failed != nullptr) {
+    const char* state = PQresultErrorField(failed, PG_DIAG_SQLSTATE);
+    if (taken != nullptr && state != nullptr && std::strcmp(state, "23505") == 0) {
+      PQclear(failed);
+      throw DatabaseError(taken, DatabaseError::Kind::kConflict);
+    }
+    Fail(failed, "step");
+  }
+  if (!refused.empty()) throw DatabaseError(refused);
 }
 
 void PgConnection::Rollback() {
+  std::vector<Outgoing> items;
+  items.swap(queue_);
+  Drop(items);
+  beginQueued_ = false;
   if (conn_ == nullptr || PQtransactionStatus(conn_) == PQTRANS_IDLE) return;
+  if (PQpipelineStatus(conn_) != PQ_PIPELINE_OFF && PQexitPipelineMode(conn_) != 1) return;
+  Count();
   PGresult* result = PQexec(conn_, "ROLLBACK");
   if (result != nullptr) PQclear(result);
 }
@@ -118,6 +294,10 @@ void PgConnection::Rollback() {
 bool PgConnection::Healthy() const { return conn_ != nullptr && PQstatus(conn_) == CONNECTION_OK; }
 
 bool PgConnection::Reconnect() {
+  std::vector<Outgoing> items;
+  items.swap(queue_);
+  Drop(items);
+  beginQueued_ = false;
   PQreset(conn_);
   ++session_;
   if (PQstatus(conn_) != CONNECTION_OK) return false;

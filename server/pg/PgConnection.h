@@ -1,7 +1,10 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "db/Connection.h"
 
@@ -10,8 +13,13 @@ struct pg_result;
 
 namespace bd::server {
 
+class PgStatement;
+
 // A PostgreSQL connection through libpq. Statements are prepared on the server the first time
 // they run (named per connection) and run with their values bound as parameters, in text form.
+// What need not wait for an answer (a job's begin, its savepoint, an insert checked only by its
+// unique key, a read sent ahead) is queued and travels in one pipeline with the next statement
+// whose rows are wanted, or with the commit: a job costs a round trip per answer it needs.
 class PgConnection : public Connection {
  public:
   // Opens `target` (a "postgresql://" URL or libpq's "key=value" text). Waits at most a few
@@ -25,6 +33,9 @@ class PgConnection : public Connection {
   void Commit() override;
   void BeginJob(TxIsolation isolation) override;
   void CommitJob() override;
+  bool SendAhead(Statement& read) override;
+  void CountRoundTripsIn(std::shared_ptr<std::atomic<uint64_t>> count) override { roundTrips_ = std::move(count); }
+  uint64_t RoundTripsMade() const override { return made_; }
   void Rollback() override;
   int Changes() const override { return changes_; }
   bool Healthy() const override;
@@ -32,18 +43,46 @@ class PgConnection : public Connection {
   void MakeReadOnly() override;
   int64_t StoredBytes() override;
 
-  // For PgStatement: the raw connection, a fresh statement name, and the rows of the last write.
-  pg_conn* Raw() const { return conn_; }
+  // One piece of work for the server, waiting for the next round trip.
+  struct Outgoing {
+    enum class Kind { kCommand, kPrepare, kQuery, kSync };
+    Kind kind = Kind::kCommand;
+    // A command's or a prepare's SQL; a query's statement name.
+    std::string text;
+    std::vector<unsigned int> types;                 // a prepare's
+    std::vector<std::optional<std::string>> values;  // a query's
+    // A prepare's statement, told when it did not take; a query's, given its rows (null: only
+    // its success counts).
+    PgStatement* statement = nullptr;
+    // An insert whose unique violation is a conflict, said so with this text.
+    const char* taken = nullptr;
+    // A command whose tag must be this ("COMMIT": anything else means it rolled back).
+    const char* tag = nullptr;
+  };
+  // For PgStatement: queue work after what is queued; send everything queued and read every
+  // answer (throws the first failure, after all answers are read); forget a statement that is
+  // reset or goes away.
+  void Queue(std::vector<Outgoing>& items);
+  void RoundTrip();
+  void Forget(const PgStatement* statement, bool gone);
+
   std::string NextStatementName() { return "s" + std::to_string(++statements_); }
   uint64_t Session() const { return session_; }
-  void SetChanges(int changes) { changes_ = changes; }
-  // Throws the DatabaseError that `result` (which may be null) stands for, and frees it.
-  [[noreturn]] void Fail(pg_result* result, const std::string& doing) const;
 
  private:
   explicit PgConnection(pg_conn* conn) : conn_(conn) {}
-  // Runs SQL without parameters; throws on anything but success. Returns the command tag.
+  // Throws the DatabaseError that `result` (which may be null) stands for, and frees it.
+  [[noreturn]] void Fail(pg_result* result, const std::string& doing) const;
+  // Runs SQL without parameters (after anything queued); throws on anything but success.
+  // Returns the command tag.
   std::string Command(const char* sql);
+  bool Send(const Outgoing& item);
+  // Drops queued work: statements it was for run again when next stepped.
+  void Drop(std::vector<Outgoing>& items);
+  void Count() {
+    ++made_;
+    if (roundTrips_) roundTrips_->fetch_add(1, std::memory_order_relaxed);
+  }
 
   pg_conn* conn_ = nullptr;
   int changes_ = 0;
@@ -51,6 +90,11 @@ class PgConnection : public Connection {
   // Counts connections made; statements prepared on an older one are prepared again.
   uint64_t session_ = 1;
   bool readOnly_ = false;
+  std::vector<Outgoing> queue_;
+  // The queue starts with a job's begin that has not gone to the server yet.
+  bool beginQueued_ = false;
+  std::shared_ptr<std::atomic<uint64_t>> roundTrips_;
+  uint64_t made_ = 0;
 };
 
 // The opener to give Database::SetServerOpener.

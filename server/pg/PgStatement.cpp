@@ -33,6 +33,7 @@ PgStatement::PgStatement(PgConnection& connection, const char* sql)
 }
 
 PgStatement::~PgStatement() {
+  connection_.Forget(this, true);
   if (result_ != nullptr) PQclear(result_);
 }
 
@@ -63,36 +64,56 @@ Statement& PgStatement::BindNull(int index) {
   return *this;
 }
 
-void PgStatement::Execute() {
-  PGconn* conn = connection_.Raw();
+void PgStatement::Enqueue(std::vector<PgConnection::Outgoing>& into, bool rows, const char* taken) {
+  using Outgoing = PgConnection::Outgoing;
   if (preparedSession_ != connection_.Session()) {
+    Outgoing& prepare = into.emplace_back();
+    prepare.kind = Outgoing::Kind::kPrepare;
     name_ = connection_.NextStatementName();
-    std::vector<Oid> types;
-    for (const Value& v : values_) types.push_back(v.type);
-    PGresult* prepared = PQprepare(conn, name_.c_str(), sql_.c_str(), static_cast<int>(types.size()), types.data());
-    if (prepared == nullptr || PQresultStatus(prepared) != PGRES_COMMAND_OK) connection_.Fail(prepared, "prepare");
-    PQclear(prepared);
+    prepare.text = name_;
+    for (const Value& v : values_) prepare.types.push_back(v.type);
+    prepare.statement = this;
+    // Taken as prepared from here on; the connection says so if the prepare did not take.
     preparedSession_ = connection_.Session();
   }
-  std::vector<const char*> texts;
-  texts.reserve(values_.size());
-  for (const Value& v : values_) texts.push_back(v.text ? v.text->c_str() : nullptr);
-  result_ = PQexecPrepared(conn, name_.c_str(), static_cast<int>(texts.size()), texts.data(), nullptr, nullptr, 0);
-  const ExecStatusType status = result_ != nullptr ? PQresultStatus(result_) : PGRES_FATAL_ERROR;
-  if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
-    PGresult* failed = result_;
-    result_ = nullptr;
-    connection_.Fail(failed, "step");
+  Outgoing& run = into.emplace_back();
+  run.kind = Outgoing::Kind::kQuery;
+  run.text = name_;
+  run.values.reserve(values_.size());
+  for (const Value& v : values_) run.values.push_back(v.text);
+  run.taken = taken;
+  if (rows) {
+    run.statement = this;
+    waiting_ = true;
   }
+}
+
+void PgStatement::Receive(PGresult* result) {
+  if (result_ != nullptr) PQclear(result_);
+  result_ = result;
+  waiting_ = false;
   rows_ = PQntuples(result_);
-  const char* changed = PQcmdTuples(result_);
-  connection_.SetChanges(changed != nullptr && *changed != '\0' ? std::atoi(changed) : 0);
+  row_ = -1;
+}
+
+void PgStatement::Send() {
+  if (result_ != nullptr || waiting_) return;
+  std::vector<PgConnection::Outgoing> items;
+  Enqueue(items, true, nullptr);
+  connection_.Queue(items);
+}
+
+void PgStatement::InsertUnique(const char* taken) {
+  std::vector<PgConnection::Outgoing> items;
+  Enqueue(items, false, taken);
+  connection_.Queue(items);
 }
 
 bool PgStatement::Step() {
   if (result_ == nullptr) {
-    Execute();
-    row_ = -1;
+    Send();
+    connection_.RoundTrip();
+    if (result_ == nullptr) throw DatabaseError("no answer came for: " + sql_);
   }
   if (row_ + 1 >= rows_) {
     row_ = rows_;
@@ -122,6 +143,8 @@ bool PgStatement::IsNull(int column) const {
 }
 
 void PgStatement::Reset() {
+  if (waiting_) connection_.Forget(this, false);
+  waiting_ = false;
   if (result_ != nullptr) PQclear(result_);
   result_ = nullptr;
   row_ = -1;

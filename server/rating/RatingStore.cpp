@@ -33,7 +33,7 @@ void RatingStore::Put(Database& db, int64_t userId, const Rating& r, int64_t now
       .Bind(3, static_cast<int64_t>(r.deviation * 1000.0 + 0.5))
       .Bind(4, static_cast<int64_t>(r.volatility * 1e6 + 0.5))
       .Bind(5, now)
-      .Run();
+      .Write();
 }
 
 void RatingStore::RecordDuel(Database& db, int64_t userId, std::optional<int64_t> rivalId, double score,
@@ -44,9 +44,7 @@ void RatingStore::RecordDuel(Database& db, int64_t userId, std::optional<int64_t
     // player waits here (users rows always exist, ratings rows not before a first duel). Not
     // FOR UPDATE, which would also hold up rows that merely refer to the player.
     auto lock = db.Prepare("SELECT id FROM users WHERE id IN (?1, ?2) ORDER BY id FOR NO KEY UPDATE");
-    lock->Bind(1, userId).Bind(2, rivalId.value_or(userId));
-    while (lock->Step()) {
-    }
+    lock->Bind(1, userId).Bind(2, rivalId.value_or(userId)).Write();
   }
   const Rating mine = Get(db, userId);
   const Rating rival = rivalId ? Get(db, *rivalId) : mine;

@@ -45,8 +45,8 @@ TEST(JobTimes, KindsApartInstancesTogetherAndClearedAfresh) {
   JobTimes first;
   JobTimes second;
   first.Record("a", 10, 10, 1);
-  first.Record("b", 10, 5000, 2);
-  second.Record("b", 10, 5000, 1);
+  first.Record("b", 10, 5000, 2, /*roundTrips=*/9);
+  second.Record("b", 10, 5000, 1, /*roundTrips=*/4);
   JobTimes all;
   all.AddFrom(first);
   all.AddFrom(second);
@@ -55,6 +55,8 @@ TEST(JobTimes, KindsApartInstancesTogetherAndClearedAfresh) {
   EXPECT_EQ(s.at("a").jobs, 1u);
   EXPECT_EQ(s.at("b").jobs, 2u);
   EXPECT_EQ(s.at("b").attempts, 3u);
+  EXPECT_EQ(s.at("b").roundTrips, 13u);
+  EXPECT_EQ(s.at("a").roundTrips, 0u);
   EXPECT_GE(s.at("b").runP50Us, 5000);
   EXPECT_LE(s.at("a").runP99Us, 10 * kWidth);
   // Taking the counts together left the instances' own as they were.
