@@ -17,7 +17,12 @@
 namespace bd::server {
 namespace {
 constexpr const char* kStoredReplySql = "SELECT body FROM replies WHERE key = ?1";
-}
+// Stored replies pruned every this many stored, at most kPruneAtMost rows each time (more than
+// arrive between two prunes, so a backlog drains); expired tokens every kPruneTokensEvery.
+constexpr uint64_t kPruneEvery = 64;
+constexpr int64_t kPruneAtMost = 256;
+constexpr uint64_t kPruneTokensEvery = 1024;
+}  // namespace
 
 ApiRouter::ApiRouter(Database& db, DbExecutor& executor, const ServerConfig& config, std::function<int64_t()> clock)
     : db_(db), executor_(executor), config_(config), clock_(std::move(clock)) {}
@@ -147,8 +152,11 @@ std::string ApiRouter::Answer(const httplib::Request& req, const std::string& me
         // reply. On a database server the insert goes with the commit.
         auto store = db_.Prepare("INSERT INTO replies(key, body, created_at) VALUES(?1, ?2, ?3)");
         store->Bind(1, replayKey).Bind(2, body).Bind(3, now).InsertUnique("a copy of this request was answered first");
-        // The timer prunes too; this keeps a burst from growing the table far past its bound.
-        if (++storedReplies_ % 1024 == 0) PruneReplies(now);
+        // The timer prunes too; this keeps a burst from growing the table far past its bound. A
+        // few rows at a time, often: once the table is at its bound, dropping a thousand rows in
+        // one job held the writer (and every request queued behind it) for milliseconds.
+        const uint64_t stored = ++storedReplies_;
+        if (stored % kPruneEvery == 0) PruneReplies(now, kPruneAtMost, stored % kPruneTokensEvery == 0);
       }
       return body;
     }, path, endpoint.isolation);
@@ -240,7 +248,7 @@ std::optional<std::string> ApiRouter::StoredReply(const std::string& key) {
   return std::nullopt;
 }
 
-void ApiRouter::PruneReplies(int64_t now) {
+void ApiRouter::PruneReplies(int64_t now, int64_t atMost, bool tokens) {
   // A retry can only pass the time-stamp check while its stamp is inside the window, so a
   // stored reply older than twice the window can never be asked for again. Runs inside the
   // caller's transaction, in a savepoint of its own: a failure here undoes the pruning only, not
@@ -250,10 +258,11 @@ void ApiRouter::PruneReplies(int64_t now) {
     // Rows are numbered in arrival order, so everything before the first young row is old, and
     // the bound keeps the newest rows.
     auto q = db_.Prepare(
-        "DELETE FROM replies WHERE id < MAX(COALESCE((SELECT id FROM replies WHERE created_at >= ?1 ORDER BY id LIMIT 1), "
-        "(SELECT MAX(id) + 1 FROM replies)), (SELECT MAX(id) FROM replies) - ?2 + 1)");
-    q->Bind(1, now - 2 * config_.timestampWindowSeconds - 600).Bind(2, config_.maxStoredReplies).Run();
-    TokenStore::PruneExpired(db_, now);
+        "DELETE FROM replies WHERE id < MIN(MAX(COALESCE((SELECT id FROM replies WHERE created_at >= ?1 ORDER BY id LIMIT 1), "
+        "(SELECT MAX(id) + 1 FROM replies)), (SELECT MAX(id) FROM replies) - ?2 + 1), (SELECT MIN(id) FROM replies) + ?3)");
+    const int64_t step = atMost > 0 ? atMost : (int64_t{1} << 62);
+    q->Bind(1, now - 2 * config_.timestampWindowSeconds - 600).Bind(2, config_.maxStoredReplies).Bind(3, step).Run();
+    if (tokens) TokenStore::PruneExpired(db_, now);
     db_.Prepare("RELEASE prune")->Run();
   } catch (const DatabaseError& e) {
     // A conflict or a lost connection is the whole job's: it is run again, or answered.

@@ -52,8 +52,9 @@ class ApiRouter {
   static int StorageFailureCode(const DatabaseError& e);
   static const char* StorageFailureMessage(const DatabaseError& e);
   // Drops stored replies too old to be asked for again and the oldest beyond the configured
-  // number, and expired tokens. Runs on the database thread, inside a job's transaction.
-  void PruneReplies(int64_t now);
+  // number (only the `atMost` oldest of those when not 0), and expired tokens when `tokens`.
+  // Runs on the database thread, inside a job's transaction.
+  void PruneReplies(int64_t now, int64_t atMost = 0, bool tokens = true);
 
  private:
   void Handle(const httplib::Request& req, httplib::Response& res, const std::string& method,

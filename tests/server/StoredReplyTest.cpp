@@ -140,5 +140,32 @@ TEST_F(BoundedReplies, TheTableKeepsOnlyTheNewest) {
   EXPECT_NE(rows.back().second.find("\"head_index\":2"), std::string::npos) << rows.back().second;
 }
 
+// With the timer far off, the requests themselves keep the table near its bound, pruning a few
+// rows every few dozen replies, and never the newest.
+class RequestBoundedReplies : public StoredReplies {
+ protected:
+  nlohmann::json Overrides() const override {
+    nlohmann::json o = StoredReplies::Overrides();
+    o["server"]["sweep_interval_seconds"] = 3600;
+    return o;
+  }
+  int MaxStored() const override { return 10; }
+};
+
+TEST_F(RequestBoundedReplies, RequestsKeepTheTableNearItsBound) {
+  ApiTestClient a = Client("dev-many");
+  a.LoginAsGuest();
+  constexpr int kRequests = 300;
+  for (int i = 0; i < kRequests; ++i) {
+    ASSERT_EQ(Call(a, "POST", "user/head", {{"index", std::to_string(i % 7)}}).Code(), 0) << i;
+  }
+  const auto rows = Stored();
+  EXPECT_GE(rows.size(), 10u) << "the newest ten are kept";
+  EXPECT_LT(rows.size(), 10u + 64u) << "pruned since the last few dozen replies";
+  ASSERT_FALSE(rows.empty());
+  const std::string newest = "\"head_index\":" + std::to_string((kRequests - 1) % 7);
+  EXPECT_NE(rows.back().second.find(newest), std::string::npos) << rows.back().second;
+}
+
 }  // namespace
 }  // namespace bd::server::test
