@@ -596,8 +596,6 @@ int main(int argc, char** argv) {
     gInstanceCpus.push_back(cpus.substr(0, slash));
     cpus = slash == std::string::npos ? "" : cpus.substr(slash + 1);
   }
-  const std::string workers = TakeFlag(&argc, argv, "replay_workers");
-  if (!workers.empty()) gReplayWorkers = std::atoi(workers.c_str());
   if (gDbConnections < 0 || gDbConnections > 64) {
     std::fprintf(stderr, "--db_connections is 1 to 64\n");
     return 1;

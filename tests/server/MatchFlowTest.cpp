@@ -379,6 +379,36 @@ TEST_F(ImmediateHouseFlow, TheHousePlaysAReplayedScoreOfTheRoom) {
   }
 }
 
+// Each copy's prepare step draws a rival of its own before its job; only the first job's reply
+// counts: every copy gets it, one game is opened and one fee taken.
+TEST_F(ImmediateHouseFlow, CopiesOfOneBeginSentAtOnceGetOneRivalAndPayOneFee) {
+  ApiTestClient a = Client("dev-copies");
+  a.LoginAsGuest();
+  const int64_t chips = a.Balance()["chips"];
+  Params all = a.Common();
+  all.push_back({"type", "1"});
+  all.push_back({"room_params", Room(2)});
+  constexpr int kCopies = 8;
+  std::vector<RawReply> replies(kCopies);
+  std::latch ready(kCopies);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kCopies; ++i) {
+    threads.emplace_back([&, i] {
+      ApiTestClient c = a;
+      ready.arrive_and_wait();
+      replies[i] = c.Send("POST", "game/match/begin", all, &c.token);
+    });
+  }
+  for (auto& t : threads) t.join();
+  ASSERT_EQ(replies[0].Code(), 0) << replies[0].body;
+  for (const RawReply& r : replies) EXPECT_EQ(r.body, replies[0].body);
+  EXPECT_EQ(a.Balance()["chips"], chips - 100);
+  ApiTestClient fresh = Client("dev-copies-fresh");
+  fresh.LoginAsGuest();
+  EXPECT_EQ(Begin(a, 2)["info"]["mine"]["game_id"], Begin(fresh, 2)["info"]["mine"]["game_id"].get<int>() + 1)
+      << "the copies opened one game";
+}
+
 TEST_F(ImmediateHouseFlow, ABadRoomIsRefusedAndOpensNothing) {
   ApiTestClient a = Client("dev-bad-room");
   a.LoginAsGuest();

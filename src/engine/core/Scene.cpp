@@ -119,7 +119,7 @@ void Scene::RunPhase(int list, void (Component::*phase)()) {
   // before its object's activity.
   for (size_t i = 0; i < members.size(); ++i) {
     Component* c = members[i];
-    if (!c->started_ || !c->enabled_ || c->destroyed_) continue;
+    if (!c->enabled_ || c->destroyed_) continue;
     const GameObject* o = c->gameObject_;
     if (o != current) {
       current = o;
