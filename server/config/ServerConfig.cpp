@@ -111,6 +111,7 @@ bool ServerConfig::LoadJson(Json doc, const Json& overrides, std::string* error)
     Read(house, "score_max", houseScoreMax);
     Read(house, "recent_scores", recentScores);
     Read(house, "min_recent_scores", minRecentScores);
+    Read(house, "recent_scores_max_age_ms", recentScoresMaxAgeMs);
     Read(house, "rating_band", ratingBand);
     Read(house, "rating_band_per_second", ratingBandPerSecond);
     Read(house, "rating_band_max", ratingBandMax);
@@ -219,6 +220,8 @@ bool ServerConfig::LoadJson(Json doc, const Json& overrides, std::string* error)
 
     Require(!authKey.empty(), "secrets.auth_key is empty");
     Require(!analyticsAppKey.empty() && !analyticsSecretKey.empty(), "analytics keys are empty");
+    Require(recentScoresMaxAgeMs >= 0 && recentScoresMaxAgeMs <= 60000,
+            "house_rules.recent_scores_max_age_ms must be 0..60000");
     Require(threads >= 2 && threads <= 1024, "server.threads must be 2..1024");
     Require(dbConnections >= 1 && dbConnections <= 64, "server.db_connections must be 1..64");
     Require(timestampWindowSeconds > 0, "requests.timestamp_window_seconds must be positive");

@@ -65,6 +65,9 @@ class ServerConfig {
   int houseScoreMax = 260;
   int recentScores = 50;
   int minRecentScores = 5;
+  // How old the room's recent scores may be when the house draws from them at a match begin
+  // (0: read for every begin). Read once, they serve every begin of that moment.
+  int recentScoresMaxAgeMs = 1000;
   // Matching by skill: a waiting player is joined by one whose rating is within the band, which
   // widens with the wait; the house plays from scores of players within the starting band.
   int ratingBand = 150;

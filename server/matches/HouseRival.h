@@ -2,10 +2,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "config/RoomConfig.h"
 #include "config/ServerConfig.h"
 #include "db/Database.h"
+#include "matches/MatchStore.h"
 
 namespace bd::server {
 
@@ -25,6 +27,13 @@ class HouseRival {
   // connection, for a draw made before the operation's transaction).
   static HouseRival DrawFrom(Database& sample, const ServerConfig& config, const RoomConfig& room,
                              std::optional<int64_t> facing = std::nullopt);
+  // The same, from `recent` (the room's latest scores as RecentRatedScores gives them, at least
+  // WindowSize long where the room has that many), facing a player rated `facingRating`
+  // (thousandths) or anyone.
+  static HouseRival DrawAmong(const std::vector<MatchStore::RatedScore>& recent, const ServerConfig& config,
+                              const RoomConfig& room, std::optional<int64_t> facingRating);
+  // How many of the room's latest scores a draw facing a player looks through.
+  static int WindowSize(const ServerConfig& config) { return config.recentScores * MatchStore::kNearLookBack; }
 };
 
 }  // namespace bd::server

@@ -27,7 +27,11 @@ constexpr int64_t kMaxGameNo = 2000000000;
 
 MatchService::MatchService(const ServerConfig& config, std::function<int64_t()> clock, ReplayPool& replays,
                            ReplayVerifier& verifier)
-    : config_(config), clock_(std::move(clock)), replays_(replays), verifier_(verifier) {}
+    : config_(config),
+      clock_(std::move(clock)),
+      replays_(replays),
+      verifier_(verifier),
+      recentScores_(config.recentScoresMaxAgeMs) {}
 
 void MatchService::Register(ApiRouter& router) {
   // game/match/begin runs read committed as well: the player's row, the match it joins and the
@@ -110,7 +114,10 @@ void MatchService::PrepareMatchBegin(RequestContext& ctx) {
   // A sample of settled scores: a moment old is as good, and the operation changes none of it.
   const HouseRival rival = [&] {
     Database::Reader reader = ctx.Db().Read();
-    return HouseRival::DrawFrom(*reader, config_, *config, ctx.UserId());
+    const int64_t rating = RatingStore::Thousandths(*reader, ctx.UserId());
+    const auto recent =
+        recentScores_.Of(*reader, config->id, HouseRival::WindowSize(config_), config_.minRecentScores);
+    return HouseRival::DrawAmong(*recent, config_, *config, rating);
   }();
   ctx.Scratch()["house"] = {{"name", rival.name}, {"head", rival.headIndex}, {"score", rival.score}};
 }

@@ -10,6 +10,7 @@
 #include "matches/GameRow.h"
 #include "matches/MatchState.h"
 #include "matches/MatchStore.h"
+#include "matches/RecentScoreSample.h"
 #include "replay/ReplayOnce.h"
 #include "replay/ReplayPool.h"
 #include "replay/ReplayVerifier.h"
@@ -31,7 +32,8 @@ class MatchService {
   // The room named by the request's "room_params"; refuses an unknown one.
   const RoomConfig& RoomOf(RequestContext& ctx) const;
   // In a room that gives the house rival at once, draws it on a reading connection before the
-  // operation, so the database thread does not read the sample of recent scores.
+  // operation, so the database thread does not read the sample of recent scores; the sample is
+  // shared by the begins of a moment (recentScores_).
   void PrepareMatchBegin(RequestContext& ctx);
   Json MatchBegin(RequestContext& ctx);
   // Joins the first waiting match of the room the player may join (its opener's wait not over,
@@ -64,6 +66,7 @@ class MatchService {
   ReplayPool& replays_;
   ReplayOnce replayOnce_;
   ReplayVerifier& verifier_;
+  RecentScoreSample recentScores_;
   std::mutex waitMutex_;
   std::condition_variable pairingChanged_;
   uint64_t pairingGeneration_ = 0;

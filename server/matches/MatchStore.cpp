@@ -310,15 +310,16 @@ std::vector<int64_t> MatchStore::MatchesWithUnstartedGames(Database& db, int64_t
   return IntColumn(*q);
 }
 
-std::vector<int64_t> MatchStore::RecentScoresNear(Database& db, int roomId, int limit, int64_t rating, int band) {
+std::vector<MatchStore::RatedScore> MatchStore::RecentRatedScores(Database& db, int roomId, int limit) {
   auto q = db.Prepare(
-      "SELECT g.score FROM (SELECT score, user_id, ended_at, id FROM games "
+      "SELECT g.score, r.rating FROM (SELECT score, user_id, ended_at, id FROM games "
       "WHERE room_id = ?1 AND score IS NOT NULL AND forfeit = 0 AND verified = 1 "
-      "ORDER BY ended_at DESC, id DESC LIMIT ?6) g LEFT JOIN ratings r ON r.user_id = g.user_id "
-      "WHERE ABS(COALESCE(r.rating, ?5) - ?3) <= 1000 * ?4 LIMIT ?2");
-  q->Bind(1, roomId).Bind(2, limit).Bind(3, rating).Bind(4, band).Bind(5, RatingStore::StartingThousandths());
-  q->Bind(6, static_cast<int64_t>(limit) * kNearLookBack);
-  return IntColumn(*q);
+      "ORDER BY ended_at DESC, id DESC LIMIT ?2) g LEFT JOIN ratings r ON r.user_id = g.user_id "
+      "ORDER BY g.ended_at DESC, g.id DESC");
+  q->Bind(1, roomId).Bind(2, limit);
+  std::vector<RatedScore> out;
+  while (q->Step()) out.push_back({q->Int(0), q->OptionalInt(1)});
+  return out;
 }
 
 std::vector<int64_t> MatchStore::RecentScores(Database& db, int roomId, int limit) {

@@ -106,11 +106,16 @@ class MatchStore {
 
   // Latest real, replayed scores of the room, newest first.
   static std::vector<int64_t> RecentScores(Database& db, int roomId, int limit);
-  // The same, from players whose rating is within `band` points of `rating` (thousandths), among
-  // the room's last kNearLookBack * `limit` settled games: a rating nobody near has played at
-  // would otherwise walk the whole table, on the writer, for every such match begin. In no
-  // promised order (a sample): sorting them again cost more than the whole look-up.
-  static std::vector<int64_t> RecentScoresNear(Database& db, int roomId, int limit, int64_t rating, int band);
+  // A settled score and its player's rating now (thousandths; none while unrated).
+  struct RatedScore {
+    int64_t score = 0;
+    std::optional<int64_t> rating;
+  };
+  // The room's last `limit` real, replayed scores with their players' ratings, newest first:
+  // what the house draws from, near the rating of the player it faces or of anyone.
+  static std::vector<RatedScore> RecentRatedScores(Database& db, int roomId, int limit);
+  // How many of the room's latest games the house looks through for players near a rating, per
+  // score it wants: a rating nobody near has played at would otherwise walk the whole table.
   static constexpr int kNearLookBack = 20;
 };
 

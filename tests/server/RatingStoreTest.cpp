@@ -4,10 +4,9 @@
 
 #include <array>
 
-#include "ServerFixture.h"
+#include "StoreFixture.h"
 #include "config/RoomConfig.h"
 #include "config/ServerConfig.h"
-#include "db/Schema.h"
 #include "matches/HouseRival.h"
 #include "matches/MatchStore.h"
 #include "rating/RatingStore.h"
@@ -15,20 +14,11 @@
 namespace bd::server::test {
 namespace {
 
-class RatingStoreTest : public ServerFixture {
+class RatingStoreTest : public StoreFixture {
  protected:
   void SetUp() override {
-    ServerFixture::SetUp();
-    std::string error;
-    ASSERT_TRUE(db_.Open(DbPath(), &error)) << error;
-    lock_ = db_.Lock();
-    Schema::Migrate(db_);
+    StoreFixture::SetUp();
     db_.Exec("INSERT INTO users(id, created_at, name) VALUES (1, 0, 'a'), (2, 0, 'b'), (3, 0, 'c')");
-  }
-  void TearDown() override {
-    lock_.unlock();
-    db_.Close();
-    ServerFixture::TearDown();
   }
   // Players 1, 2 and 3 at these ratings (thousandths), ten replayed scores each in room 2:
   // 900 for players 1 and 2, `thirdScore` for player 3.
@@ -49,8 +39,6 @@ class RatingStoreTest : public ServerFixture {
       q->Bind(1, user).Bind(2, i + 2).Bind(3, user == 3 ? thirdScore : 900).Run();
     }
   }
-  Database db_;
-  std::unique_lock<std::mutex> lock_;
 };
 
 TEST_F(RatingStoreTest, AnUnratedPlayerStartsAtTheDefault) {
