@@ -28,11 +28,17 @@ class Connection {
   // time, as the single writer of the SQLite file does; conflicts throw Kind::kConflict.
   virtual void Begin() = 0;
   virtual void Commit() = 0;
-  // Begin (at `isolation`) followed by SAVEPOINT `job`, sent with the job's first statement; and
-  // RELEASE `job` followed by Commit, sent with whatever the job left to send: a request is a
-  // few statements, so the round trips these save count.
+  // Begin (at `isolation`), sent with the job's first statement, and Commit, sent with whatever
+  // the job left to send: a request is a few statements, so the round trips these save count.
+  // A serializable job also gets SAVEPOINT `job` (released before the commit) for UndoJob.
   virtual void BeginJob(TxIsolation isolation) = 0;
   virtual void CommitJob() = 0;
+  // Undoes what the job wrote so far; it may go on writing afterwards. Sent with the job's next
+  // round trip. A serializable job rolls back to its savepoint, so what it read still counts in
+  // the serializable order; a read-committed one, which has no savepoint (each costs the server
+  // a subtransaction, written into every row the job writes), is rolled back and begun again,
+  // its locks with it: at that level nothing it read binds what comes after.
+  virtual void UndoJob() = 0;
   // Sends `read` (a statement of this connection) with the next round trip but outside the
   // transaction, ahead of a BeginJob not sent yet: it reads what is committed, as a reading
   // connection would. False, and nothing sent, once the transaction has begun on the server.

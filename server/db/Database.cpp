@@ -380,6 +380,10 @@ void Database::CommitJob() {
   Prepare("RELEASE job")->Run();
   Commit();
 }
+void Database::UndoJob() {
+  if (Connection* remote = Current().remote.get()) return remote->UndoJob();
+  Prepare("ROLLBACK TO job")->Run();
+}
 uint64_t Database::LaneRoundTrips() const {
   const Connection* remote = Current().remote.get();
   return remote != nullptr ? remote->RoundTripsMade() : 0;

@@ -121,10 +121,14 @@ class Database {
   void Begin();
   void Commit();
   void Rollback();
-  // Begin and a savepoint named "job"; its release and Commit (one round trip each on a server).
-  // `isolation` counts on a database server only: the SQLite file has one writer.
+  // Begin and a savepoint named "job"; its release and Commit (one round trip each on a server;
+  // see Connection::BeginJob). `isolation` counts on a database server only: the SQLite file has
+  // one writer.
   void BeginJob(TxIsolation isolation = TxIsolation::kSerializable);
   void CommitJob();
+  // Undoes everything the current job wrote so far (Connection::UndoJob on a database server,
+  // back to the savepoint "job" on the SQLite file); it may go on writing afterwards.
+  void UndoJob();
   // On a database server, right after BeginJob: sends `read` (a statement from Prepare) with the
   // job's first round trip, outside its transaction (it reads what is committed, as a reading
   // connection does). False, with nothing sent, when that cannot be: on the SQLite file, or

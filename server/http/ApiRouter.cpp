@@ -98,7 +98,7 @@ std::string ApiRouter::Answer(const httplib::Request& req, const std::string& me
         std::optional<int64_t> user;
         {
           Database::Reader reader = db_.Read();
-          user = TokenStore::Lookup(*reader, token, now);
+          user = endpoint.readUser ? endpoint.readUser(*reader, ctx) : TokenStore::Lookup(*reader, token, now);
         }
         if (!user) throw ApiError(ApiCode::kInvalidToken, "login token missing, unknown or expired");
         ctx.SetUserId(*user);
@@ -114,13 +114,19 @@ std::string ApiRouter::Answer(const httplib::Request& req, const std::string& me
     const std::string replayKey = keep ? ReplayKey(stamp, method, path, signature) : std::string();
     return executor_.Run([&](DbExecutor::Tx& tx) -> std::string {
       // On a database server the look-up of a stored reply travels with the job's first round
-      // trip, ahead of its transaction (so it reads what is committed, as it would on a reading
-      // connection, without a round trip of its own).
+      // trip. A serializable job sends it ahead of its transaction (so it reads what is
+      // committed, as it would on a reading connection, and ties this job to no other in the
+      // serializable order); a read-committed job reads it as its first statement, which at that
+      // level reads what is committed as well, without a transaction of its own.
       std::unique_ptr<Database::Query> ahead;
       if (keep && db_.Shared()) {
         ahead.reset(new Database::Query(db_.Prepare(kStoredReplySql)));
         (*ahead)->Bind(1, replayKey);
-        if (!db_.SendAhead(**ahead)) ahead.reset();
+        if (endpoint.isolation == TxIsolation::kReadCommitted) {
+          (*ahead)->Send();
+        } else if (!db_.SendAhead(**ahead)) {
+          ahead.reset();
+        }
       }
       if (keep && !ahead) {
         if (std::optional<std::string> stored = StoredReply(replayKey)) return *stored;

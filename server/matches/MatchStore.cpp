@@ -1,5 +1,6 @@
 #include "matches/MatchStore.h"
 
+#include "accounts/TokenStore.h"
 #include "db/DatabaseError.h"
 #include "rating/RatingStore.h"
 
@@ -22,26 +23,27 @@ std::string GameColumnsOf(const std::string& alias) {
 
 constexpr int kGameColumnCount = 18;
 
-GameRow ReadGame(Statement& s) {
+// The game's columns (kGameColumns) from `first` on.
+GameRow ReadGame(Statement& s, int first = 0) {
   GameRow g;
-  g.id = s.Int(0);
-  g.matchId = s.Int(1);
-  g.userId = s.Int(2);
-  g.gameNo = static_cast<int>(s.Int(3));
-  g.roomId = static_cast<int>(s.Int(4));
-  g.status = static_cast<int>(s.Int(5));
-  g.score = s.OptionalInt(6);
-  g.wheelMismatch = s.Int(7) != 0;
-  g.win = static_cast<int>(s.Int(8));
-  g.forfeit = s.Int(9) != 0;
-  g.feeUnits = s.Int(10);
-  g.createdAt = s.Int(11);
-  g.begunAt = s.OptionalInt(12);
-  g.endedAt = s.OptionalInt(13);
-  g.settled = s.Int(14) != 0;
-  g.reportedScore = s.OptionalInt(15);
-  g.verified = s.Int(16) != 0;
-  g.scoreMismatch = s.Int(17) != 0;
+  g.id = s.Int(first);
+  g.matchId = s.Int(first + 1);
+  g.userId = s.Int(first + 2);
+  g.gameNo = static_cast<int>(s.Int(first + 3));
+  g.roomId = static_cast<int>(s.Int(first + 4));
+  g.status = static_cast<int>(s.Int(first + 5));
+  g.score = s.OptionalInt(first + 6);
+  g.wheelMismatch = s.Int(first + 7) != 0;
+  g.win = static_cast<int>(s.Int(first + 8));
+  g.forfeit = s.Int(first + 9) != 0;
+  g.feeUnits = s.Int(first + 10);
+  g.createdAt = s.Int(first + 11);
+  g.begunAt = s.OptionalInt(first + 12);
+  g.endedAt = s.OptionalInt(first + 13);
+  g.settled = s.Int(first + 14) != 0;
+  g.reportedScore = s.OptionalInt(first + 15);
+  g.verified = s.Int(first + 16) != 0;
+  g.scoreMismatch = s.Int(first + 17) != 0;
   return g;
 }
 
@@ -109,6 +111,28 @@ std::optional<MatchState> MatchStore::LoadMatchOfGame(Database& db, int64_t user
   return state;
 }
 
+std::optional<MatchStore::GameOfToken> MatchStore::LoadGameOfToken(Database& db, const std::string& tokenKey,
+                                                                    int64_t gameNo, int64_t now) {
+  static const std::string sql =
+      "SELECT t.user_id, t.expires_at, " + GameColumnsOf("g") +
+      ", m.id, m.room_id, m.seed, m.created_at, m.open, m.house_name, COALESCE(m.house_head, 0), "
+      "COALESCE(m.house_score, 0), m.paired_at FROM tokens t LEFT JOIN games g ON g.user_id = t.user_id AND "
+      "g.game_no = ?2 LEFT JOIN matches m ON m.id = g.match_id WHERE t.token_hash = ?1";
+  constexpr int kGame = 2;
+  constexpr int kMatch = kGame + kGameColumnCount;
+  auto q = db.Prepare(sql.c_str());
+  q->Bind(1, tokenKey).Bind(2, gameNo);
+  if (!q->Step()) return std::nullopt;
+  const std::optional<int64_t> user = TokenStore::UserOf(*q, 0, now);
+  if (!user) return std::nullopt;
+  GameOfToken read;
+  read.userId = *user;
+  read.gameNo = gameNo;
+  if (!q->IsNull(kGame)) read.game = ReadGame(*q, kGame);
+  if (!q->IsNull(kMatch)) read.match = ReadMatch(*q, kMatch);
+  return read;
+}
+
 std::vector<GameRow> MatchStore::GamesOfMatch(Database& db, int64_t matchId) {
   static const std::string sql = std::string("SELECT ") + kGameColumns + " FROM games WHERE match_id = ?1 ORDER BY id";
   auto q = db.Prepare(sql.c_str());
@@ -172,16 +196,6 @@ int64_t MatchStore::InsertHouseMatch(Database& db, int roomId, int32_t seed, int
       "VALUES(?1, ?2, ?3, 0, ?3, ?4, ?5, ?6) RETURNING id");
   q->Bind(1, roomId).Bind(2, static_cast<int64_t>(seed)).Bind(3, now).Bind(4, name).Bind(5, head).Bind(6, score);
   return q->RunReturningId();
-}
-
-Balance MatchStore::LockedBalance(Database& db, int64_t userId) {
-  static const std::string sql = "SELECT chips, money_cents FROM users WHERE id = ?1";
-  // Not FOR UPDATE, which would also hold up rows that merely refer to the player.
-  static const std::string locking = sql + " FOR NO KEY UPDATE";
-  auto q = db.Prepare(db.Shared() ? locking.c_str() : sql.c_str());
-  q->Bind(1, userId);
-  if (!q->Step()) throw DatabaseError("balance of an unknown user");
-  return Balance{q->Int(0), q->Int(1)};
 }
 
 void MatchStore::LockRoom(Database& db, int roomId) {

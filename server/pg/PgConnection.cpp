@@ -102,23 +102,42 @@ void PgConnection::Commit() {
   if (Command("COMMIT") != "COMMIT") throw DatabaseError("the transaction was rolled back");
 }
 
+namespace {
+const char* BeginText(TxIsolation isolation) {
+  return isolation == TxIsolation::kReadCommitted ? "BEGIN ISOLATION LEVEL READ COMMITTED"
+                                                  : "BEGIN ISOLATION LEVEL SERIALIZABLE";
+}
+}  // namespace
+
 void PgConnection::BeginJob(TxIsolation isolation) {
-  std::vector<Outgoing> items(2);
-  items[0].text = isolation == TxIsolation::kReadCommitted ? "BEGIN ISOLATION LEVEL READ COMMITTED"
-                                                           : "BEGIN ISOLATION LEVEL SERIALIZABLE";
-  items[1].text = "SAVEPOINT job";
+  jobIsolation_ = isolation;
+  std::vector<Outgoing> items(1);
+  items[0].text = BeginText(isolation);
+  if (isolation == TxIsolation::kSerializable) items.emplace_back().text = "SAVEPOINT job";
   const bool first = queue_.empty();
   Queue(items);
   beginQueued_ = first;
 }
 
 void PgConnection::CommitJob() {
-  std::vector<Outgoing> items(2);
-  items[0].text = "RELEASE job";
-  items[1].text = "COMMIT";
-  items[1].tag = "COMMIT";
+  std::vector<Outgoing> items;
+  if (jobIsolation_ == TxIsolation::kSerializable) items.emplace_back().text = "RELEASE job";
+  Outgoing& commit = items.emplace_back();
+  commit.text = "COMMIT";
+  commit.tag = "COMMIT";
   Queue(items);
   RoundTrip();
+}
+
+void PgConnection::UndoJob() {
+  std::vector<Outgoing> items;
+  if (jobIsolation_ == TxIsolation::kSerializable) {
+    items.emplace_back().text = "ROLLBACK TO job";
+  } else {
+    items.emplace_back().text = "ROLLBACK";
+    items.emplace_back().text = BeginText(jobIsolation_);
+  }
+  Queue(items);
 }
 
 bool PgConnection::SendAhead(Statement& read) {
