@@ -152,6 +152,8 @@ MatchService::Json MatchService::MatchBegin(RequestContext& ctx) {
     }
   }
   const bool joined = state.match.has_value();
+  // Against the house at once: the match goes in with the game, below.
+  const bool house = !joined && config->houseWaitSeconds == 0;
   if (joined) {
     state.games = MatchStore::GamesOfMatch(db, state.match->id);
   } else {
@@ -159,7 +161,7 @@ MatchService::Json MatchService::MatchBegin(RequestContext& ctx) {
     match.roomId = config->id;
     match.seed = Crypto::RandomSeed();
     match.createdAt = now;
-    if (config->houseWaitSeconds == 0) {
+    if (house) {
       const nlohmann::json& scratch = ctx.Scratch();
       const auto drawn = scratch.find("house");
       HouseRival rival;
@@ -174,7 +176,6 @@ MatchService::Json MatchService::MatchBegin(RequestContext& ctx) {
       match.houseHead = rival.headIndex;
       match.houseScore = rival.score;
       match.pairedAt = now;
-      match.id = MatchStore::InsertHouseMatch(db, config->id, match.seed, now, rival.name, rival.headIndex, rival.score);
     } else {
       match.open = true;
       match.id = MatchStore::InsertMatch(db, config->id, match.seed, now);
@@ -188,7 +189,12 @@ MatchService::Json MatchService::MatchBegin(RequestContext& ctx) {
   game.status = GameRow::kBegun;
   game.feeUnits = fee;
   game.createdAt = now;
-  MatchStore::InsertGame(db, game, config->id == config_.tutorialRoomId);
+  const bool tutorial = config->id == config_.tutorialRoomId;
+  if (house) {
+    MatchStore::InsertHouseMatch(db, *state.match, game, tutorial);
+  } else {
+    MatchStore::InsertGame(db, game, tutorial);
+  }
   Wallet::Record(db, ctx.UserId(), -feeChips, -feeCents, "match_fee", "game:" + std::to_string(game.id), now);
   if (joined) NotifyPairing();
   state.games.push_back(game);

@@ -69,6 +69,31 @@ MatchRow ReadMatch(Statement& s, int first = 0) {
   return m;
 }
 
+// The insert of a game into match `matchId` (an expression) from `from`, its number read in it:
+// the client treats game id 1 as the tutorial game, so numbers count per player and 1 is kept
+// for the first tutorial match. Read where it is written: one round trip, not two. Parameters
+// ?2 to ?7 as BindGame binds them.
+std::string GameInsertSql(const char* matchId, const char* from) {
+  return std::string("INSERT INTO games(match_id, user_id, game_no, room_id, status, fee_units, created_at) SELECT ") +
+         matchId +
+         ", ?2, CASE WHEN ?7 = 1 AND NOT EXISTS (SELECT 1 FROM games WHERE user_id = ?2 AND game_no = 1) THEN 1 "
+         "ELSE (SELECT COALESCE(MAX(game_no), 1) + 1 FROM games WHERE user_id = ?2) END, ?3, ?4, ?5, ?6" +
+         from + " RETURNING id, game_no, match_id";
+}
+
+void BindGame(Statement& q, const GameRow& g, bool tutorial) {
+  q.Bind(2, g.userId).Bind(3, g.roomId).Bind(4, g.status).Bind(5, g.feeUnits).Bind(6, g.createdAt);
+  q.Bind(7, tutorial ? 1 : 0);
+}
+
+void ReadInsertedGame(Statement& q, GameRow& g) {
+  if (!q.Step()) throw DatabaseError("the insert returned no id");
+  g.id = q.Int(0);
+  g.gameNo = static_cast<int>(q.Int(1));
+  g.matchId = q.Int(2);
+  q.Run();
+}
+
 }  // namespace
 
 std::optional<MatchRow> MatchStore::LoadMatch(Database& db, int64_t matchId, bool lock) {
@@ -189,13 +214,31 @@ int64_t MatchStore::InsertMatch(Database& db, int roomId, int32_t seed, int64_t 
   return q->RunReturningId();
 }
 
-int64_t MatchStore::InsertHouseMatch(Database& db, int roomId, int32_t seed, int64_t now, const std::string& name,
-                                     int head, int score) {
+void MatchStore::InsertHouseMatch(Database& db, MatchRow& match, GameRow& game, bool tutorial) {
+  // The house's rival goes in with the match; the game's row takes its match's id.
+  if (db.Shared()) {
+    // One statement, one round trip: the match's insert feeds the game's (the SQLite file reads
+    // no insert inside WITH). ?1 and ?3 are both the room: the game's parameters are InsertGame's.
+    static const std::string sql =
+        "WITH m AS (INSERT INTO matches(room_id, seed, created_at, open, paired_at, house_name, house_head, "
+        "house_score) VALUES(?1, ?8, ?6, 0, ?6, ?9, ?10, ?11) RETURNING id) " +
+        GameInsertSql("m.id", " FROM m");
+    auto q = db.Prepare(sql.c_str());
+    BindGame(*q, game, tutorial);
+    q->Bind(1, game.roomId).Bind(8, static_cast<int64_t>(match.seed)).Bind(9, *match.houseName);
+    q->Bind(10, match.houseHead).Bind(11, match.houseScore);
+    ReadInsertedGame(*q, game);
+    match.id = game.matchId;
+    return;
+  }
   auto q = db.Prepare(
       "INSERT INTO matches(room_id, seed, created_at, open, paired_at, house_name, house_head, house_score) "
       "VALUES(?1, ?2, ?3, 0, ?3, ?4, ?5, ?6) RETURNING id");
-  q->Bind(1, roomId).Bind(2, static_cast<int64_t>(seed)).Bind(3, now).Bind(4, name).Bind(5, head).Bind(6, score);
-  return q->RunReturningId();
+  q->Bind(1, match.roomId).Bind(2, static_cast<int64_t>(match.seed)).Bind(3, match.createdAt);
+  q->Bind(4, *match.houseName).Bind(5, match.houseHead).Bind(6, match.houseScore);
+  match.id = q->RunReturningId();
+  game.matchId = match.id;
+  InsertGame(db, game, tutorial);
 }
 
 void MatchStore::LockRoom(Database& db, int roomId) {
@@ -225,19 +268,11 @@ void MatchStore::SetHouseRival(Database& db, int64_t matchId, const std::string&
 }
 
 void MatchStore::InsertGame(Database& db, GameRow& g, bool tutorial) {
-  // The client treats game id 1 as the tutorial game, so numbers count per player and 1 is
-  // kept for the first tutorial match. Read where it is written: one round trip, not two.
-  auto q = db.Prepare(
-      "INSERT INTO games(match_id, user_id, game_no, room_id, status, fee_units, created_at) "
-      "SELECT ?1, ?2, CASE WHEN ?7 = 1 AND NOT EXISTS (SELECT 1 FROM games WHERE user_id = ?2 AND game_no = 1) THEN 1 "
-      "ELSE (SELECT COALESCE(MAX(game_no), 1) + 1 FROM games WHERE user_id = ?2) END, ?3, ?4, ?5, ?6 "
-      "RETURNING id, game_no");
-  q->Bind(1, g.matchId).Bind(2, g.userId).Bind(3, g.roomId).Bind(4, g.status).Bind(5, g.feeUnits).Bind(6, g.createdAt)
-      .Bind(7, tutorial ? 1 : 0);
-  if (!q->Step()) throw DatabaseError("the insert returned no id");
-  g.id = q->Int(0);
-  g.gameNo = static_cast<int>(q->Int(1));
-  q->Run();
+  static const std::string sql = GameInsertSql("?1", "");
+  auto q = db.Prepare(sql.c_str());
+  BindGame(*q, g, tutorial);
+  q->Bind(1, g.matchId);
+  ReadInsertedGame(*q, g);
 }
 
 void MatchStore::SaveGame(Database& db, const GameRow& g) {

@@ -59,9 +59,10 @@ class MatchStore {
   static void TouchMatchOfGame(Database& db, int64_t userId, int64_t gameNo);
   // A match open for a second player to join.
   static int64_t InsertMatch(Database& db, int roomId, int32_t seed, int64_t now);
-  // A match against the house from the start: closed, with its rival, in one write.
-  static int64_t InsertHouseMatch(Database& db, int roomId, int32_t seed, int64_t now, const std::string& name, int head,
-                                  int score);
+  // A match against the house from the start (closed, with its rival `match` names) and the
+  // player's `game` in it, numbered as InsertGame numbers it: sets both ids and the number. One
+  // statement on a database server, two on the SQLite file.
+  static void InsertHouseMatch(Database& db, MatchRow& match, GameRow& game, bool tutorial);
   // Closes the match to further players with `userId` as its second, if it is still open, has
   // no forfeit and is not the user's own; false (and no change) otherwise.
   static bool ClosePairing(Database& db, int64_t matchId, int64_t userId, int64_t now);
