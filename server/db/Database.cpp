@@ -392,6 +392,9 @@ bool Database::SendAhead(Statement& read) {
   Connection* remote = Current().remote.get();
   return remote != nullptr && remote->SendAhead(read);
 }
+void Database::Guard(Statement& sent) {
+  if (Connection* remote = Current().remote.get()) remote->Guard(sent);
+}
 void Database::Rollback() {
   if (Connection* remote = Current().remote.get()) return remote->Rollback();
   if (db_ != nullptr && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);

@@ -134,6 +134,8 @@ class Database {
   // connection does). False, with nothing sent, when that cannot be: on the SQLite file, or
   // once the transaction has begun on the server.
   bool SendAhead(Statement& read);
+  // On a database server: makes `sent` the job's guard (Connection::Guard). Nothing on SQLite.
+  void Guard(Statement& sent);
   // Round trips to the database server so far, by every lane and reading connection; 0 on SQLite.
   uint64_t RoundTrips() const { return roundTrips_->load(std::memory_order_relaxed); }
   // The calling thread's lane's own round trips so far; 0 on SQLite.

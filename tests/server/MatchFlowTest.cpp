@@ -144,7 +144,7 @@ TEST_F(MatchFlow, WheelIndicesAreCheckedAgainstTheSeed) {
 
 // A refusal is a reply like any other: what the job did before it is undone (a read-committed
 // job on a database server begins its transaction again), and a retry of the same request gets
-// the same bytes, however much later.
+// the same bytes, however much later (read committed and serializable operations alike).
 TEST_F(MatchFlow, ARefusalIsUndoneStoredAndGivenAgainToARetry) {
   ApiTestClient a = Client("dev-refused");
   a.LoginAsGuest();
@@ -155,8 +155,11 @@ TEST_F(MatchFlow, ARefusalIsUndoneStoredAndGivenAgainToARetry) {
   Params tooDear = a.Common();
   tooDear.push_back({"type", "1"});
   tooDear.push_back({"room_params", Room(4)});
+  Params early = a.Common();
+  early.push_back({"game_id", std::to_string(game)});
   for (const auto& [path, params, code] : {std::tuple{"game/begin", wrongWheel, 2102},
-                                           std::tuple{"game/match/begin", tooDear, 2002}}) {
+                                           std::tuple{"game/match/begin", tooDear, 2002},
+                                           std::tuple{"game/claim", early, 2005}}) {
     SCOPED_TRACE(path);
     const RawReply first = a.Send("POST", path, params, &a.token);
     EXPECT_EQ(first.Code(), code) << first.body;
