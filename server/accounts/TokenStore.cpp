@@ -20,9 +20,16 @@ void TokenStore::Store(Database& db, int64_t userId, const std::string& token, i
 std::optional<int64_t> TokenStore::Lookup(Database& db, const std::string& token, int64_t now) {
   if (token.empty()) return std::nullopt;
   auto q = db.Prepare("SELECT user_id, expires_at FROM tokens WHERE token_hash = ?1");
-  q->Bind(1, Crypto::Sha256Hex(token));
-  if (!q->Step() || q->Int(1) <= now) return std::nullopt;
-  return q->Int(0);
+  q->Bind(1, Key(token));
+  if (!q->Step()) return std::nullopt;
+  return UserOf(*q, 0, now);
+}
+
+std::string TokenStore::Key(const std::string& token) { return Crypto::Sha256Hex(token); }
+
+std::optional<int64_t> TokenStore::UserOf(const Statement& row, int first, int64_t now) {
+  if (row.IsNull(first) || row.Int(first + 1) <= now) return std::nullopt;
+  return row.Int(first);
 }
 
 void TokenStore::Extend(Database& db, const std::string& token, int64_t expiresAt) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -21,7 +22,16 @@ class Wallet {
   // False (and no change) when the balance does not cover it.
   static bool Debit(Database& db, int64_t userId, int64_t chips, int64_t cents, const std::string& kind,
                     const std::string& ref, int64_t now);
-  static void Credit(Database& db, int64_t userId, int64_t chips, int64_t cents, const std::string& kind,
+  // A debit's guarded UPDATE alone, for a job that must take the fee before it knows its ledger
+  // row's reference: the caller writes that row (Record) later in the same job. The balance it
+  // leaves; none (and no change) when the balance does not cover it. It locks the player's row
+  // to the commit, as any update does.
+  static std::optional<Balance> Take(Database& db, int64_t userId, int64_t chips, int64_t cents);
+  // The balance it leaves; none when it moves nothing (and then writes nothing).
+  static std::optional<Balance> Credit(Database& db, int64_t userId, int64_t chips, int64_t cents,
+                                       const std::string& kind, const std::string& ref, int64_t now);
+  // The ledger row of a change of `chips` and `cents` (negative: taken).
+  static void Record(Database& db, int64_t userId, int64_t chips, int64_t cents, const std::string& kind,
                      const std::string& ref, int64_t now);
   // A ledger row that moves nothing (an event on money already moved, such as a payout sent).
   static void Note(Database& db, int64_t userId, const std::string& kind, const std::string& ref, int64_t now);

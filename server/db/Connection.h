@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -8,6 +9,13 @@
 #include "db/Statement.h"
 
 namespace bd::server {
+
+// Thrown by the round trip that brings the answer of a guard read (Connection::Guard) when that
+// answer has a row: the job stops at the statement it was waiting on, and its caller reads the
+// guard's row instead. Not a DatabaseError: nothing failed.
+struct GuardFound : std::exception {
+  const char* what() const noexcept override { return "the guard read found a row"; }
+};
 
 // How a request job's transaction is isolated on a database server. Serializable unless the
 // operation's statements were shown safe with row locks and conditional updates: read
@@ -28,15 +36,26 @@ class Connection {
   // time, as the single writer of the SQLite file does; conflicts throw Kind::kConflict.
   virtual void Begin() = 0;
   virtual void Commit() = 0;
-  // Begin (at `isolation`) followed by SAVEPOINT `job`, sent with the job's first statement; and
-  // RELEASE `job` followed by Commit, sent with whatever the job left to send: a request is a
-  // few statements, so the round trips these save count.
+  // Begin (at `isolation`), sent with the job's first statement, and Commit, sent with whatever
+  // the job left to send: a request is a few statements, so the round trips these save count.
+  // A serializable job also gets SAVEPOINT `job` (released before the commit) for UndoJob.
   virtual void BeginJob(TxIsolation isolation) = 0;
   virtual void CommitJob() = 0;
+  // Undoes what the job wrote so far; it may go on writing afterwards. Sent with the job's next
+  // round trip. A serializable job rolls back to its savepoint, so what it read still counts in
+  // the serializable order; a read-committed one, which has no savepoint (each costs the server
+  // a subtransaction, written into every row the job writes), is rolled back and begun again,
+  // its locks with it: at that level nothing it read binds what comes after.
+  virtual void UndoJob() = 0;
   // Sends `read` (a statement of this connection) with the next round trip but outside the
   // transaction, ahead of a BeginJob not sent yet: it reads what is committed, as a reading
   // connection would. False, and nothing sent, once the transaction has begun on the server.
   virtual bool SendAhead(Statement& read) = 0;
+  // Makes `sent` (sent with Send or SendAhead, its answer not in yet) the guard of the job: the
+  // round trip that brings its answer throws GuardFound, after reading every answer, if it has
+  // a row. A job can send its first statements with a read that decides whether it runs at
+  // all (its stored reply), instead of waiting a round trip for that read alone.
+  virtual void Guard(Statement& sent) = 0;
   // Adds every round trip to the server from now on to `count` (shared by a database's lanes
   // and reading connections).
   virtual void CountRoundTripsIn(std::shared_ptr<std::atomic<uint64_t>> count) = 0;

@@ -380,6 +380,10 @@ void Database::CommitJob() {
   Prepare("RELEASE job")->Run();
   Commit();
 }
+void Database::UndoJob() {
+  if (Connection* remote = Current().remote.get()) return remote->UndoJob();
+  Prepare("ROLLBACK TO job")->Run();
+}
 uint64_t Database::LaneRoundTrips() const {
   const Connection* remote = Current().remote.get();
   return remote != nullptr ? remote->RoundTripsMade() : 0;
@@ -387,6 +391,9 @@ uint64_t Database::LaneRoundTrips() const {
 bool Database::SendAhead(Statement& read) {
   Connection* remote = Current().remote.get();
   return remote != nullptr && remote->SendAhead(read);
+}
+void Database::Guard(Statement& sent) {
+  if (Connection* remote = Current().remote.get()) remote->Guard(sent);
 }
 void Database::Rollback() {
   if (Connection* remote = Current().remote.get()) return remote->Rollback();

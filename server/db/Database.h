@@ -121,15 +121,21 @@ class Database {
   void Begin();
   void Commit();
   void Rollback();
-  // Begin and a savepoint named "job"; its release and Commit (one round trip each on a server).
-  // `isolation` counts on a database server only: the SQLite file has one writer.
+  // Begin and a savepoint named "job"; its release and Commit (one round trip each on a server;
+  // see Connection::BeginJob). `isolation` counts on a database server only: the SQLite file has
+  // one writer.
   void BeginJob(TxIsolation isolation = TxIsolation::kSerializable);
   void CommitJob();
+  // Undoes everything the current job wrote so far (Connection::UndoJob on a database server,
+  // back to the savepoint "job" on the SQLite file); it may go on writing afterwards.
+  void UndoJob();
   // On a database server, right after BeginJob: sends `read` (a statement from Prepare) with the
   // job's first round trip, outside its transaction (it reads what is committed, as a reading
   // connection does). False, with nothing sent, when that cannot be: on the SQLite file, or
   // once the transaction has begun on the server.
   bool SendAhead(Statement& read);
+  // On a database server: makes `sent` the job's guard (Connection::Guard). Nothing on SQLite.
+  void Guard(Statement& sent);
   // Round trips to the database server so far, by every lane and reading connection; 0 on SQLite.
   uint64_t RoundTrips() const { return roundTrips_->load(std::memory_order_relaxed); }
   // The calling thread's lane's own round trips so far; 0 on SQLite.

@@ -18,7 +18,7 @@ constexpr int kMaxAttempts = 20;
 constexpr int kAloneAfter = 2;
 }
 
-void DbExecutor::Tx::Undo() { db_.Prepare("ROLLBACK TO job")->Run(); }
+void DbExecutor::Tx::Undo() { db_.UndoJob(); }
 
 void DbExecutor::Start() {
   std::lock_guard<std::mutex> lock(mutex_);

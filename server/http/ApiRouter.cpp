@@ -98,7 +98,7 @@ std::string ApiRouter::Answer(const httplib::Request& req, const std::string& me
         std::optional<int64_t> user;
         {
           Database::Reader reader = db_.Read();
-          user = TokenStore::Lookup(*reader, token, now);
+          user = endpoint.readUser ? endpoint.readUser(*reader, ctx) : TokenStore::Lookup(*reader, token, now);
         }
         if (!user) throw ApiError(ApiCode::kInvalidToken, "login token missing, unknown or expired");
         ctx.SetUserId(*user);
@@ -114,51 +114,73 @@ std::string ApiRouter::Answer(const httplib::Request& req, const std::string& me
     const std::string replayKey = keep ? ReplayKey(stamp, method, path, signature) : std::string();
     return executor_.Run([&](DbExecutor::Tx& tx) -> std::string {
       // On a database server the look-up of a stored reply travels with the job's first round
-      // trip, ahead of its transaction (so it reads what is committed, as it would on a reading
-      // connection, without a round trip of its own).
-      std::unique_ptr<Database::Query> ahead;
+      // trip, as its guard: the job's first statements go with it, and should it find a reply
+      // the job stops there, undone (GuardFound). A serializable job sends it ahead of its
+      // transaction (so it reads what is committed, as it would on a reading connection, and
+      // ties this job to no other in the serializable order); a read-committed job reads it as
+      // its first statement, which at that level reads what is committed as well, without a
+      // transaction of its own.
+      std::unique_ptr<Database::Query> stored;
       if (keep && db_.Shared()) {
-        ahead.reset(new Database::Query(db_.Prepare(kStoredReplySql)));
-        (*ahead)->Bind(1, replayKey);
-        if (!db_.SendAhead(**ahead)) ahead.reset();
+        stored.reset(new Database::Query(db_.Prepare(kStoredReplySql)));
+        (*stored)->Bind(1, replayKey);
+        bool sent = true;
+        if (endpoint.isolation == TxIsolation::kReadCommitted) {
+          (*stored)->Send();
+        } else {
+          sent = db_.SendAhead(**stored);
+        }
+        if (sent) {
+          db_.Guard(**stored);
+        } else {
+          stored.reset();
+        }
       }
-      if (keep && !ahead) {
-        if (std::optional<std::string> stored = StoredReply(replayKey)) return *stored;
+      if (keep && !stored) {
+        if (std::optional<std::string> reply = StoredReply(replayKey)) return *reply;
       }
-      const bool checkToken = endpoint.auth && !endpoint.prepare;
-      std::optional<int64_t> user;
-      if (checkToken) user = TokenStore::Lookup(db_, token, now);
-      if (ahead) {
-        if ((*ahead)->Step()) return (*ahead)->Text(0);
-        ahead.reset();
-      }
-      if (checkToken) {
-        // Not an answer to the operation, so not kept for replays.
-        if (!user) return EnvelopeText(ApiCode::kInvalidToken, "login token missing, unknown or expired", nullptr, now);
-        ctx.SetUserId(*user);
-      }
-      std::string body;
       try {
-        const Json data = endpoint.execute(ctx);
-        body = EnvelopeText(ApiCode::kOk, "ok", &data, now);
-      } catch (const ApiError& e) {
-        // The refusal is the answer: undo whatever the operation began, keep the reply.
+        std::string body;
+        bool keepBody = keep;
+        const bool checkToken = endpoint.auth && !endpoint.prepare;
+        std::optional<int64_t> user;
+        if (checkToken) user = TokenStore::Lookup(db_, token, now);
+        if (checkToken && !user) {
+          // Not an answer to the operation, so not kept for replays.
+          body = EnvelopeText(ApiCode::kInvalidToken, "login token missing, unknown or expired", nullptr, now);
+          keepBody = false;
+        } else {
+          if (checkToken) ctx.SetUserId(*user);
+          try {
+            const Json data = endpoint.execute(ctx);
+            body = EnvelopeText(ApiCode::kOk, "ok", &data, now);
+          } catch (const ApiError& e) {
+            // The refusal is the answer: undo whatever the operation began, keep the reply.
+            tx.Undo();
+            body = EnvelopeText(e.Code(), e.what(), nullptr, now);
+          }
+        }
+        // The look-up's answer, if nothing the job waited for brought it yet.
+        if (stored) (*stored)->Step();
+        if (keepBody) {
+          // A copy of this request that got in first (only on a shared database, where the
+          // look-up above read only what was committed) takes the key: the job is run again and
+          // finds its reply. On a database server the insert goes with the commit.
+          auto store = db_.Prepare("INSERT INTO replies(key, body, created_at) VALUES(?1, ?2, ?3)");
+          store->Bind(1, replayKey).Bind(2, body).Bind(3, now).InsertUnique("a copy of this request was answered first");
+          // The timer prunes too; this keeps a burst from growing the table far past its bound. A
+          // few rows at a time, often: once the table is at its bound, dropping a thousand rows in
+          // one job held the writer (and every request queued behind it) for milliseconds.
+          const uint64_t count = ++storedReplies_;
+          if (count % kPruneEvery == 0) PruneReplies(now, kPruneAtMost, count % kPruneTokensEvery == 0);
+        }
+        return body;
+      } catch (const GuardFound&) {
+        // This request was answered before: that reply, and nothing of this run.
         tx.Undo();
-        body = EnvelopeText(e.Code(), e.what(), nullptr, now);
+        if (!stored || !(*stored)->Step()) throw DatabaseError("the stored reply was not read");
+        return (*stored)->Text(0);
       }
-      if (keep) {
-        // A copy of this request that got in first (only on a shared database, where the look-up
-        // above ran outside this transaction) takes the key: the job is run again and finds its
-        // reply. On a database server the insert goes with the commit.
-        auto store = db_.Prepare("INSERT INTO replies(key, body, created_at) VALUES(?1, ?2, ?3)");
-        store->Bind(1, replayKey).Bind(2, body).Bind(3, now).InsertUnique("a copy of this request was answered first");
-        // The timer prunes too; this keeps a burst from growing the table far past its bound. A
-        // few rows at a time, often: once the table is at its bound, dropping a thousand rows in
-        // one job held the writer (and every request queued behind it) for milliseconds.
-        const uint64_t stored = ++storedReplies_;
-        if (stored % kPruneEvery == 0) PruneReplies(now, kPruneAtMost, stored % kPruneTokensEvery == 0);
-      }
-      return body;
     }, path, endpoint.isolation);
   } catch (const ApiError& e) {
     return EnvelopeText(e.Code(), e.what(), nullptr, now);

@@ -38,6 +38,11 @@ class ApiRouter {
     // On a database server; read committed only for operations whose every statement locks
     // what it reads or is a single conditional statement.
     TxIsolation isolation = TxIsolation::kSerializable;
+    // With `prepare`: reads the login token's user on the reading connection in place of
+    // TokenStore::Lookup (none: the token is refused, as ever), in one statement with what the
+    // prepare step reads first, which it leaves in the context (Carried): one statement and
+    // one round trip instead of two.
+    std::function<std::optional<int64_t>(Database& reader, RequestContext&)> readUser = nullptr;
   };
 
   ApiRouter(Database& db, DbExecutor& executor, const ServerConfig& config, std::function<int64_t()> clock);

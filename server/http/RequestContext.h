@@ -1,4 +1,5 @@
 #pragma once
+#include <any>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -34,6 +35,9 @@ class RequestContext {
   const std::map<std::string, std::string>& Params() const { return params_; }
   // What a prepare step hands to its execute step.
   nlohmann::json& Scratch() { return scratch_; }
+  // What an operation's own read of the login token (ApiRouter::Endpoint::readUser) read
+  // besides, for its prepare step.
+  std::any& Carried() { return carried_; }
 
  private:
   Database& db_;
@@ -42,6 +46,7 @@ class RequestContext {
   int64_t userId_ = 0;
   std::string token_;
   nlohmann::json scratch_ = nlohmann::json::object();
+  std::any carried_;
   std::string baseUrl_;
 };
 

@@ -1,9 +1,11 @@
 #include "matches/MatchService.h"
 
 #include <algorithm>
+#include <any>
 #include <chrono>
 #include <cmath>
 
+#include "accounts/TokenStore.h"
 #include "accounts/Wallet.h"
 #include "http/ApiCode.h"
 #include "http/ApiError.h"
@@ -39,8 +41,10 @@ void MatchService::Register(ApiRouter& router) {
   router.Add("POST", "game/match/begin",
              {true, [this](RequestContext& c) { PrepareMatchBegin(c); }, [this](RequestContext& c) { return MatchBegin(c); },
               false, TxIsolation::kReadCommitted});
+  const auto readUser = [this](Database& reader, RequestContext& c) { return ReadUserAndGame(reader, c); };
   router.Add("POST", "game/match/end",
-             {true, [this](RequestContext& c) { WaitForRival(c); }, [this](RequestContext& c) { return MatchResult(c); }});
+             {true, [this](RequestContext& c) { WaitForRival(c); }, [this](RequestContext& c) { return MatchResult(c); },
+              false, TxIsolation::kSerializable, readUser});
   // game/begin and game/end run read committed: before they read any game they take the match's
   // lock (see MatchStore), and every decision after it is under that lock, a user's (ratings) or
   // a conditional update.
@@ -48,7 +52,7 @@ void MatchService::Register(ApiRouter& router) {
              {true, nullptr, [this](RequestContext& c) { return GameBegin(c); }, false, TxIsolation::kReadCommitted});
   router.Add("POST", "game/end",
              {true, [this](RequestContext& c) { PrepareGameEnd(c); }, [this](RequestContext& c) { return GameEnd(c); },
-              false, TxIsolation::kReadCommitted});
+              false, TxIsolation::kReadCommitted, readUser});
   router.Add("GET", "game/info", {true, nullptr, [this](RequestContext& c) { return GameInfo(c); }});
   router.Add("POST", "game/claim", {true, nullptr, [this](RequestContext& c) { return Claim(c); }});
   router.Add("POST", "game/give_up", {true, nullptr, [this](RequestContext& c) { return GiveUp(c); }});
@@ -133,9 +137,13 @@ MatchService::Json MatchService::MatchBegin(RequestContext& ctx) {
   const int64_t now = ctx.Now();
 
   // On a database server at read committed every statement reads what was committed when it
-  // began. The player's row comes first: two begins of one player run one after the other, so
-  // the game number below is new and the fee is taken from the balance as it stands.
-  const Balance balance = MatchStore::LockedBalance(db, ctx.UserId());
+  // began. The fee comes first, and with it the player's row's lock: two begins of one player
+  // run one after the other, so the game number below is new, and the update, which re-reads
+  // the row once its lock is granted, never takes more than the balance as it stands. Its ledger
+  // row follows once the game's id is known. Nothing is written before it, so a refusal undoes
+  // nothing.
+  const std::optional<Balance> balance = Wallet::Take(db, ctx.UserId(), feeChips, feeCents);
+  if (!balance) throw ApiError(ApiCode::kInsufficientBalance, "balance does not cover the entry fee");
   // The match as this job leaves it, so that the reply needs no read of it: nobody else can
   // change it before the commit (joined: locked; opened here: not visible to others yet).
   MatchState state;
@@ -151,6 +159,8 @@ MatchService::Json MatchService::MatchBegin(RequestContext& ctx) {
     }
   }
   const bool joined = state.match.has_value();
+  // Against the house at once: the match goes in with the game, below.
+  const bool house = !joined && config->houseWaitSeconds == 0;
   if (joined) {
     state.games = MatchStore::GamesOfMatch(db, state.match->id);
   } else {
@@ -158,7 +168,7 @@ MatchService::Json MatchService::MatchBegin(RequestContext& ctx) {
     match.roomId = config->id;
     match.seed = Crypto::RandomSeed();
     match.createdAt = now;
-    if (config->houseWaitSeconds == 0) {
+    if (house) {
       const nlohmann::json& scratch = ctx.Scratch();
       const auto drawn = scratch.find("house");
       HouseRival rival;
@@ -173,7 +183,6 @@ MatchService::Json MatchService::MatchBegin(RequestContext& ctx) {
       match.houseHead = rival.headIndex;
       match.houseScore = rival.score;
       match.pairedAt = now;
-      match.id = MatchStore::InsertHouseMatch(db, config->id, match.seed, now, rival.name, rival.headIndex, rival.score);
     } else {
       match.open = true;
       match.id = MatchStore::InsertMatch(db, config->id, match.seed, now);
@@ -187,11 +196,13 @@ MatchService::Json MatchService::MatchBegin(RequestContext& ctx) {
   game.status = GameRow::kBegun;
   game.feeUnits = fee;
   game.createdAt = now;
-  MatchStore::InsertGame(db, game, config->id == config_.tutorialRoomId);
-  if (balance.chips < feeChips || balance.cents < feeCents ||
-      !Wallet::Debit(db, ctx.UserId(), feeChips, feeCents, "match_fee", "game:" + std::to_string(game.id), now)) {
-    throw ApiError(ApiCode::kInsufficientBalance, "balance does not cover the entry fee");
+  const bool tutorial = config->id == config_.tutorialRoomId;
+  if (house) {
+    MatchStore::InsertHouseMatch(db, *state.match, game, tutorial);
+  } else {
+    MatchStore::InsertGame(db, game, tutorial);
   }
+  Wallet::Record(db, ctx.UserId(), -feeChips, -feeCents, "match_fee", "game:" + std::to_string(game.id), now);
   if (joined) NotifyPairing();
   state.games.push_back(game);
   // Whatever is due on a match is done before it is shown (on a match just begun, nothing is).
@@ -199,7 +210,7 @@ MatchService::Json MatchService::MatchBegin(RequestContext& ctx) {
 
   Json data;
   data["info"] = View(ctx, state, game);
-  data["balance"] = Wallet::ToJson(Balance{balance.chips - feeChips, balance.cents - feeCents});
+  data["balance"] = Wallet::ToJson(*balance);
   return data;
 }
 
@@ -224,6 +235,36 @@ std::optional<MatchRow> MatchService::JoinWaiting(RequestContext& ctx, const Roo
   return std::nullopt;
 }
 
+std::optional<int64_t> MatchService::ReadUserAndGame(Database& reader, RequestContext& ctx) {
+  // A request without a usable game number is left for the operation to refuse: only its token.
+  const auto param = ctx.Params().find("game_id");
+  const std::optional<int64_t> gameNo = param != ctx.Params().end() ? TextCheck::ParseInt(param->second) : std::nullopt;
+  if (!gameNo || *gameNo < 1 || *gameNo > kMaxGameNo) return TokenStore::Lookup(reader, ctx.Token(), ctx.Now());
+  if (ctx.Token().empty()) return std::nullopt;
+  std::optional<MatchStore::GameOfToken> read =
+      MatchStore::LoadGameOfToken(reader, TokenStore::Key(ctx.Token()), *gameNo, ctx.Now());
+  if (!read) return std::nullopt;
+  const int64_t user = read->userId;
+  ctx.Carried() = std::move(*read);
+  return user;
+}
+
+std::pair<std::optional<GameRow>, std::optional<MatchRow>> MatchService::GameAndMatch(RequestContext& ctx,
+                                                                                       int64_t gameNo) {
+  // The token's read brought them (once: a request that waits reads them again).
+  if (auto* read = std::any_cast<MatchStore::GameOfToken>(&ctx.Carried())) {
+    if (read->userId == ctx.UserId() && read->gameNo == gameNo) {
+      auto found = std::make_pair(std::move(read->game), std::move(read->match));
+      ctx.Carried().reset();
+      return found;
+    }
+  }
+  Database::Reader reader = ctx.Db().Read();
+  std::optional<GameRow> game = MatchStore::LoadGame(*reader, ctx.UserId(), gameNo);
+  std::optional<MatchRow> match = game ? MatchStore::LoadMatch(*reader, game->matchId) : std::nullopt;
+  return {std::move(game), std::move(match)};
+}
+
 void MatchService::WaitForRival(RequestContext& ctx) {
   // The match result names the rival. While the room's wait for another player is still running
   // (and shorter than the cap), hold the answer until someone joins or the house steps in.
@@ -242,10 +283,8 @@ void MatchService::WaitForRival(RequestContext& ctx) {
     }
     int64_t waitSeconds = 0;
     {
-      Database::Reader reader = db.Read();
-      std::optional<GameRow> game = MatchStore::LoadGame(*reader, ctx.UserId(), gameNo);
+      const auto [game, match] = GameAndMatch(ctx, gameNo);
       if (!game) return;
-      std::optional<MatchRow> match = MatchStore::LoadMatch(*reader, game->matchId);
       const RoomConfig* room = match ? config_.FindRoom(match->roomId) : nullptr;
       if (!match || !match->open || room == nullptr) return;
       waitSeconds = match->createdAt + room->houseWaitSeconds - clock_();
@@ -316,10 +355,8 @@ void MatchService::PrepareGameEnd(RequestContext& ctx) {
   if (!gameNo || *gameNo < 1 || *gameNo > kMaxGameNo) return;
   int32_t seed = 0;
   {
-    Database::Reader reader = ctx.Db().Read();
-    std::optional<GameRow> game = MatchStore::LoadGame(*reader, ctx.UserId(), *gameNo);
+    const auto [game, match] = GameAndMatch(ctx, *gameNo);
     if (!game || !game->begunAt || game->Submitted() || game->forfeit) return;
-    std::optional<MatchRow> match = MatchStore::LoadMatch(*reader, game->matchId);
     if (!match) return;
     seed = match->seed;
   }
@@ -418,6 +455,7 @@ MatchService::Json MatchService::Claim(RequestContext& ctx) {
   GameRow game = CurrentGame(ctx, &state);
   if (game.status < GameRow::kSettled) throw ApiError(ApiCode::kNotSettled, "this match is not settled yet");
   // Only the call that moves the game from settled to claimed pays; repeats find it claimed.
+  std::optional<Balance> credited;
   if (MatchStore::MarkClaimed(ctx.Db(), game.id, ctx.Now()) && game.win == 1) {
     const RoomConfig* room = config_.FindRoom(game.roomId);
     // The tutorial's reward is a welcome, paid for the first won tutorial match of an account only.
@@ -425,12 +463,14 @@ MatchService::Json MatchService::Claim(RequestContext& ctx) {
                           MatchStore::HasClaimedWin(ctx.Db(), ctx.UserId(), room->id, game.id);
     if (room != nullptr && !rewarded) {
       const int64_t reward = room->RewardUnits();
-      Wallet::Credit(ctx.Db(), ctx.UserId(), room->RewardInMoney() ? 0 : reward, room->RewardInMoney() ? reward : 0,
-                     "match_reward", "game:" + std::to_string(game.id), ctx.Now());
+      credited = Wallet::Credit(ctx.Db(), ctx.UserId(), room->RewardInMoney() ? 0 : reward,
+                                room->RewardInMoney() ? reward : 0, "match_reward", "game:" + std::to_string(game.id),
+                                ctx.Now());
     }
   }
   Json data;
-  data["balance"] = Wallet::ToJson(Wallet::Get(ctx.Db(), ctx.UserId()));
+  // The credit gives the balance it leaves; read only when nothing was paid.
+  data["balance"] = Wallet::ToJson(credited ? *credited : Wallet::Get(ctx.Db(), ctx.UserId()));
   // Claiming changes this game's status only, so the match read above is still right.
   for (GameRow& g : state.games) {
     if (g.id == game.id) g.status = GameRow::kClaimed;

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
+#include <utility>
 
 #include "config/ServerConfig.h"
 #include "http/ApiRouter.h"
@@ -43,6 +45,12 @@ class MatchService {
                                       MatchStore::Held held);
   // Searches of one match begin: each failed one has seen a match taken that the next skips.
   static constexpr int kJoinAttempts = 4;
+  // The reading connection's check of the login token for game/match/end and game/end, in one
+  // statement with the game the request names and its match (their prepare steps' first read).
+  std::optional<int64_t> ReadUserAndGame(Database& reader, RequestContext& ctx);
+  // The caller's game `gameNo` and its match for a prepare step: as ReadUserAndGame read them
+  // the first time, else read on a reading connection.
+  std::pair<std::optional<GameRow>, std::optional<MatchRow>> GameAndMatch(RequestContext& ctx, int64_t gameNo);
   void WaitForRival(RequestContext& ctx);
   Json MatchResult(RequestContext& ctx);
   Json GameBegin(RequestContext& ctx);

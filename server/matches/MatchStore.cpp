@@ -1,5 +1,6 @@
 #include "matches/MatchStore.h"
 
+#include "accounts/TokenStore.h"
 #include "db/DatabaseError.h"
 #include "rating/RatingStore.h"
 
@@ -22,26 +23,27 @@ std::string GameColumnsOf(const std::string& alias) {
 
 constexpr int kGameColumnCount = 18;
 
-GameRow ReadGame(Statement& s) {
+// The game's columns (kGameColumns) from `first` on.
+GameRow ReadGame(Statement& s, int first = 0) {
   GameRow g;
-  g.id = s.Int(0);
-  g.matchId = s.Int(1);
-  g.userId = s.Int(2);
-  g.gameNo = static_cast<int>(s.Int(3));
-  g.roomId = static_cast<int>(s.Int(4));
-  g.status = static_cast<int>(s.Int(5));
-  g.score = s.OptionalInt(6);
-  g.wheelMismatch = s.Int(7) != 0;
-  g.win = static_cast<int>(s.Int(8));
-  g.forfeit = s.Int(9) != 0;
-  g.feeUnits = s.Int(10);
-  g.createdAt = s.Int(11);
-  g.begunAt = s.OptionalInt(12);
-  g.endedAt = s.OptionalInt(13);
-  g.settled = s.Int(14) != 0;
-  g.reportedScore = s.OptionalInt(15);
-  g.verified = s.Int(16) != 0;
-  g.scoreMismatch = s.Int(17) != 0;
+  g.id = s.Int(first);
+  g.matchId = s.Int(first + 1);
+  g.userId = s.Int(first + 2);
+  g.gameNo = static_cast<int>(s.Int(first + 3));
+  g.roomId = static_cast<int>(s.Int(first + 4));
+  g.status = static_cast<int>(s.Int(first + 5));
+  g.score = s.OptionalInt(first + 6);
+  g.wheelMismatch = s.Int(first + 7) != 0;
+  g.win = static_cast<int>(s.Int(first + 8));
+  g.forfeit = s.Int(first + 9) != 0;
+  g.feeUnits = s.Int(first + 10);
+  g.createdAt = s.Int(first + 11);
+  g.begunAt = s.OptionalInt(first + 12);
+  g.endedAt = s.OptionalInt(first + 13);
+  g.settled = s.Int(first + 14) != 0;
+  g.reportedScore = s.OptionalInt(first + 15);
+  g.verified = s.Int(first + 16) != 0;
+  g.scoreMismatch = s.Int(first + 17) != 0;
   return g;
 }
 
@@ -65,6 +67,31 @@ MatchRow ReadMatch(Statement& s, int first = 0) {
   m.houseScore = static_cast<int>(s.Int(first + 7));
   m.pairedAt = s.OptionalInt(first + 8);
   return m;
+}
+
+// The insert of a game into match `matchId` (an expression) from `from`, its number read in it:
+// the client treats game id 1 as the tutorial game, so numbers count per player and 1 is kept
+// for the first tutorial match. Read where it is written: one round trip, not two. Parameters
+// ?2 to ?7 as BindGame binds them.
+std::string GameInsertSql(const char* matchId, const char* from) {
+  return std::string("INSERT INTO games(match_id, user_id, game_no, room_id, status, fee_units, created_at) SELECT ") +
+         matchId +
+         ", ?2, CASE WHEN ?7 = 1 AND NOT EXISTS (SELECT 1 FROM games WHERE user_id = ?2 AND game_no = 1) THEN 1 "
+         "ELSE (SELECT COALESCE(MAX(game_no), 1) + 1 FROM games WHERE user_id = ?2) END, ?3, ?4, ?5, ?6" +
+         from + " RETURNING id, game_no, match_id";
+}
+
+void BindGame(Statement& q, const GameRow& g, bool tutorial) {
+  q.Bind(2, g.userId).Bind(3, g.roomId).Bind(4, g.status).Bind(5, g.feeUnits).Bind(6, g.createdAt);
+  q.Bind(7, tutorial ? 1 : 0);
+}
+
+void ReadInsertedGame(Statement& q, GameRow& g) {
+  if (!q.Step()) throw DatabaseError("the insert returned no id");
+  g.id = q.Int(0);
+  g.gameNo = static_cast<int>(q.Int(1));
+  g.matchId = q.Int(2);
+  q.Run();
 }
 
 }  // namespace
@@ -107,6 +134,28 @@ std::optional<MatchState> MatchStore::LoadMatchOfGame(Database& db, int64_t user
     state->games.push_back(ReadGame(*q));
   }
   return state;
+}
+
+std::optional<MatchStore::GameOfToken> MatchStore::LoadGameOfToken(Database& db, const std::string& tokenKey,
+                                                                    int64_t gameNo, int64_t now) {
+  static const std::string sql =
+      "SELECT t.user_id, t.expires_at, " + GameColumnsOf("g") +
+      ", m.id, m.room_id, m.seed, m.created_at, m.open, m.house_name, COALESCE(m.house_head, 0), "
+      "COALESCE(m.house_score, 0), m.paired_at FROM tokens t LEFT JOIN games g ON g.user_id = t.user_id AND "
+      "g.game_no = ?2 LEFT JOIN matches m ON m.id = g.match_id WHERE t.token_hash = ?1";
+  constexpr int kGame = 2;
+  constexpr int kMatch = kGame + kGameColumnCount;
+  auto q = db.Prepare(sql.c_str());
+  q->Bind(1, tokenKey).Bind(2, gameNo);
+  if (!q->Step()) return std::nullopt;
+  const std::optional<int64_t> user = TokenStore::UserOf(*q, 0, now);
+  if (!user) return std::nullopt;
+  GameOfToken read;
+  read.userId = *user;
+  read.gameNo = gameNo;
+  if (!q->IsNull(kGame)) read.game = ReadGame(*q, kGame);
+  if (!q->IsNull(kMatch)) read.match = ReadMatch(*q, kMatch);
+  return read;
 }
 
 std::vector<GameRow> MatchStore::GamesOfMatch(Database& db, int64_t matchId) {
@@ -165,23 +214,31 @@ int64_t MatchStore::InsertMatch(Database& db, int roomId, int32_t seed, int64_t 
   return q->RunReturningId();
 }
 
-int64_t MatchStore::InsertHouseMatch(Database& db, int roomId, int32_t seed, int64_t now, const std::string& name,
-                                     int head, int score) {
+void MatchStore::InsertHouseMatch(Database& db, MatchRow& match, GameRow& game, bool tutorial) {
+  // The house's rival goes in with the match; the game's row takes its match's id.
+  if (db.Shared()) {
+    // One statement, one round trip: the match's insert feeds the game's (the SQLite file reads
+    // no insert inside WITH). ?1 and ?3 are both the room: the game's parameters are InsertGame's.
+    static const std::string sql =
+        "WITH m AS (INSERT INTO matches(room_id, seed, created_at, open, paired_at, house_name, house_head, "
+        "house_score) VALUES(?1, ?8, ?6, 0, ?6, ?9, ?10, ?11) RETURNING id) " +
+        GameInsertSql("m.id", " FROM m");
+    auto q = db.Prepare(sql.c_str());
+    BindGame(*q, game, tutorial);
+    q->Bind(1, game.roomId).Bind(8, static_cast<int64_t>(match.seed)).Bind(9, *match.houseName);
+    q->Bind(10, match.houseHead).Bind(11, match.houseScore);
+    ReadInsertedGame(*q, game);
+    match.id = game.matchId;
+    return;
+  }
   auto q = db.Prepare(
       "INSERT INTO matches(room_id, seed, created_at, open, paired_at, house_name, house_head, house_score) "
       "VALUES(?1, ?2, ?3, 0, ?3, ?4, ?5, ?6) RETURNING id");
-  q->Bind(1, roomId).Bind(2, static_cast<int64_t>(seed)).Bind(3, now).Bind(4, name).Bind(5, head).Bind(6, score);
-  return q->RunReturningId();
-}
-
-Balance MatchStore::LockedBalance(Database& db, int64_t userId) {
-  static const std::string sql = "SELECT chips, money_cents FROM users WHERE id = ?1";
-  // Not FOR UPDATE, which would also hold up rows that merely refer to the player.
-  static const std::string locking = sql + " FOR NO KEY UPDATE";
-  auto q = db.Prepare(db.Shared() ? locking.c_str() : sql.c_str());
-  q->Bind(1, userId);
-  if (!q->Step()) throw DatabaseError("balance of an unknown user");
-  return Balance{q->Int(0), q->Int(1)};
+  q->Bind(1, match.roomId).Bind(2, static_cast<int64_t>(match.seed)).Bind(3, match.createdAt);
+  q->Bind(4, *match.houseName).Bind(5, match.houseHead).Bind(6, match.houseScore);
+  match.id = q->RunReturningId();
+  game.matchId = match.id;
+  InsertGame(db, game, tutorial);
 }
 
 void MatchStore::LockRoom(Database& db, int roomId) {
@@ -211,19 +268,11 @@ void MatchStore::SetHouseRival(Database& db, int64_t matchId, const std::string&
 }
 
 void MatchStore::InsertGame(Database& db, GameRow& g, bool tutorial) {
-  // The client treats game id 1 as the tutorial game, so numbers count per player and 1 is
-  // kept for the first tutorial match. Read where it is written: one round trip, not two.
-  auto q = db.Prepare(
-      "INSERT INTO games(match_id, user_id, game_no, room_id, status, fee_units, created_at) "
-      "SELECT ?1, ?2, CASE WHEN ?7 = 1 AND NOT EXISTS (SELECT 1 FROM games WHERE user_id = ?2 AND game_no = 1) THEN 1 "
-      "ELSE (SELECT COALESCE(MAX(game_no), 1) + 1 FROM games WHERE user_id = ?2) END, ?3, ?4, ?5, ?6 "
-      "RETURNING id, game_no");
-  q->Bind(1, g.matchId).Bind(2, g.userId).Bind(3, g.roomId).Bind(4, g.status).Bind(5, g.feeUnits).Bind(6, g.createdAt)
-      .Bind(7, tutorial ? 1 : 0);
-  if (!q->Step()) throw DatabaseError("the insert returned no id");
-  g.id = q->Int(0);
-  g.gameNo = static_cast<int>(q->Int(1));
-  q->Run();
+  static const std::string sql = GameInsertSql("?1", "");
+  auto q = db.Prepare(sql.c_str());
+  BindGame(*q, g, tutorial);
+  q->Bind(1, g.matchId);
+  ReadInsertedGame(*q, g);
 }
 
 void MatchStore::SaveGame(Database& db, const GameRow& g) {

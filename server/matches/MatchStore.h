@@ -24,6 +24,17 @@ class MatchStore {
   static std::optional<MatchRow> LoadMatch(Database& db, int64_t matchId, bool lock = false);
   static std::optional<GameRow> LoadGame(Database& db, int64_t userId, int64_t gameNo);
   static std::vector<GameRow> GamesOfMatch(Database& db, int64_t matchId);
+  // A live login token's user (`tokenKey`: TokenStore::Key) with that user's game `gameNo` and
+  // its match, in one read (a reading connection's, before a job): none when the token is
+  // unknown or expired, no game when the user has none of that number.
+  struct GameOfToken {
+    int64_t userId = 0;
+    int64_t gameNo = 0;
+    std::optional<GameRow> game;
+    std::optional<MatchRow> match;
+  };
+  static std::optional<GameOfToken> LoadGameOfToken(Database& db, const std::string& tokenKey, int64_t gameNo,
+                                                    int64_t now);
   // The match of the user's game `gameNo` with all its games (in id order), in one read; the
   // match row is locked.
   static std::optional<MatchState> LoadMatchOfGame(Database& db, int64_t userId, int64_t gameNo);
@@ -39,11 +50,6 @@ class MatchStore {
   static std::optional<MatchRow> FindJoinable(Database& db, int roomId, int64_t userId, int64_t openSince,
                                               int64_t rating, int band, int perSecond, int maxBand, int64_t now,
                                               Held held = Held::kSkip);
-  // The player's balance; on a database server the row is locked to the commit, as the first
-  // statement of a read-committed match begin: its game number and its fee are then decided on
-  // all that the player's earlier jobs committed, and the balance stays as read but for this
-  // job's own changes.
-  static Balance LockedBalance(Database& db, int64_t userId);
   // Only one job at a time may open a waiting match in the room (to the commit): whoever comes
   // next searches again and finds it. Nothing on an SQLite file.
   static void LockRoom(Database& db, int roomId);
@@ -53,9 +59,10 @@ class MatchStore {
   static void TouchMatchOfGame(Database& db, int64_t userId, int64_t gameNo);
   // A match open for a second player to join.
   static int64_t InsertMatch(Database& db, int roomId, int32_t seed, int64_t now);
-  // A match against the house from the start: closed, with its rival, in one write.
-  static int64_t InsertHouseMatch(Database& db, int roomId, int32_t seed, int64_t now, const std::string& name, int head,
-                                  int score);
+  // A match against the house from the start (closed, with its rival `match` names) and the
+  // player's `game` in it, numbered as InsertGame numbers it: sets both ids and the number. One
+  // statement on a database server, two on the SQLite file.
+  static void InsertHouseMatch(Database& db, MatchRow& match, GameRow& game, bool tutorial);
   // Closes the match to further players with `userId` as its second, if it is still open, has
   // no forfeit and is not the user's own; false (and no change) otherwise.
   static bool ClosePairing(Database& db, int64_t matchId, int64_t userId, int64_t now);

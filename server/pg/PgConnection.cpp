@@ -102,23 +102,42 @@ void PgConnection::Commit() {
   if (Command("COMMIT") != "COMMIT") throw DatabaseError("the transaction was rolled back");
 }
 
+namespace {
+const char* BeginText(TxIsolation isolation) {
+  return isolation == TxIsolation::kReadCommitted ? "BEGIN ISOLATION LEVEL READ COMMITTED"
+                                                  : "BEGIN ISOLATION LEVEL SERIALIZABLE";
+}
+}  // namespace
+
 void PgConnection::BeginJob(TxIsolation isolation) {
-  std::vector<Outgoing> items(2);
-  items[0].text = isolation == TxIsolation::kReadCommitted ? "BEGIN ISOLATION LEVEL READ COMMITTED"
-                                                           : "BEGIN ISOLATION LEVEL SERIALIZABLE";
-  items[1].text = "SAVEPOINT job";
+  jobIsolation_ = isolation;
+  std::vector<Outgoing> items(1);
+  items[0].text = BeginText(isolation);
+  if (isolation == TxIsolation::kSerializable) items.emplace_back().text = "SAVEPOINT job";
   const bool first = queue_.empty();
   Queue(items);
   beginQueued_ = first;
 }
 
 void PgConnection::CommitJob() {
-  std::vector<Outgoing> items(2);
-  items[0].text = "RELEASE job";
-  items[1].text = "COMMIT";
-  items[1].tag = "COMMIT";
+  std::vector<Outgoing> items;
+  if (jobIsolation_ == TxIsolation::kSerializable) items.emplace_back().text = "RELEASE job";
+  Outgoing& commit = items.emplace_back();
+  commit.text = "COMMIT";
+  commit.tag = "COMMIT";
   Queue(items);
   RoundTrip();
+}
+
+void PgConnection::UndoJob() {
+  std::vector<Outgoing> items;
+  if (jobIsolation_ == TxIsolation::kSerializable) {
+    items.emplace_back().text = "ROLLBACK TO job";
+  } else {
+    items.emplace_back().text = "ROLLBACK";
+    items.emplace_back().text = BeginText(jobIsolation_);
+  }
+  Queue(items);
 }
 
 bool PgConnection::SendAhead(Statement& read) {
@@ -133,6 +152,11 @@ bool PgConnection::SendAhead(Statement& read) {
   return true;
 }
 
+void PgConnection::Guard(Statement& sent) {
+  auto* statement = dynamic_cast<PgStatement*>(&sent);
+  guard_ = statement != nullptr && statement->Waiting() ? statement : nullptr;
+}
+
 void PgConnection::Queue(std::vector<Outgoing>& items) {
   for (Outgoing& item : items) queue_.push_back(std::move(item));
   items.clear();
@@ -140,6 +164,7 @@ void PgConnection::Queue(std::vector<Outgoing>& items) {
 }
 
 void PgConnection::Forget(const PgStatement* statement, bool gone) {
+  if (guard_ == statement) guard_ = nullptr;
   for (Outgoing& item : queue_) {
     if (item.statement != statement) continue;
     // A reset statement is still prepared once its prepare goes; only its rows are unwanted.
@@ -261,6 +286,9 @@ void PgConnection::RoundTrip() {
   }
   // Leaving the pipeline fails only if something is still unread: the connection is not usable.
   if (!lost && PQexitPipelineMode(conn_) != 1) lost = true;
+  // A guard whose answer came (or was dropped) is done with; a failure goes before it.
+  const bool guardFound = guard_ != nullptr && !guard_->Waiting() && guard_->HasRows();
+  if (guard_ != nullptr && !guard_->Waiting()) guard_ = nullptr;
   if (lost) {
     // Whatever the server ran of it, no commit in it was confirmed: the caller says maintenance
     // and the client's retry finds the stored reply if the commit did go through.
@@ -277,6 +305,7 @@ void PgConnection::RoundTrip() {
     Fail(failed, "step");
   }
   if (!refused.empty()) throw DatabaseError(refused);
+  if (guardFound) throw GuardFound();
 }
 
 void PgConnection::Rollback() {
@@ -284,6 +313,7 @@ void PgConnection::Rollback() {
   items.swap(queue_);
   Drop(items);
   beginQueued_ = false;
+  guard_ = nullptr;
   if (conn_ == nullptr || PQtransactionStatus(conn_) == PQTRANS_IDLE) return;
   if (PQpipelineStatus(conn_) != PQ_PIPELINE_OFF && PQexitPipelineMode(conn_) != 1) return;
   Count();
@@ -298,6 +328,7 @@ bool PgConnection::Reconnect() {
   items.swap(queue_);
   Drop(items);
   beginQueued_ = false;
+  guard_ = nullptr;
   PQreset(conn_);
   ++session_;
   if (PQstatus(conn_) != CONNECTION_OK) return false;

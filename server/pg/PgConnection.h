@@ -33,7 +33,9 @@ class PgConnection : public Connection {
   void Commit() override;
   void BeginJob(TxIsolation isolation) override;
   void CommitJob() override;
+  void UndoJob() override;
   bool SendAhead(Statement& read) override;
+  void Guard(Statement& sent) override;
   void CountRoundTripsIn(std::shared_ptr<std::atomic<uint64_t>> count) override { roundTrips_ = std::move(count); }
   uint64_t RoundTripsMade() const override { return made_; }
   void Rollback() override;
@@ -93,7 +95,11 @@ class PgConnection : public Connection {
   std::vector<Outgoing> queue_;
   // The queue starts with a job's begin that has not gone to the server yet.
   bool beginQueued_ = false;
+  // The job's transaction as BeginJob began it: read committed jobs have no savepoint.
+  TxIsolation jobIsolation_ = TxIsolation::kSerializable;
   std::shared_ptr<std::atomic<uint64_t>> roundTrips_;
+  // The job's guard read while its answer is still to come (see Guard).
+  PgStatement* guard_ = nullptr;
   uint64_t made_ = 0;
 };
 

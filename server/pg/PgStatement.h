@@ -38,6 +38,9 @@ class PgStatement : public Statement {
   void Receive(pg_result* result);
   void NotPrepared() { preparedSession_ = 0; }
   void Unanswered() { waiting_ = false; }
+  // Sent and its answer not in yet; its answer came with at least one row.
+  bool Waiting() const { return waiting_; }
+  bool HasRows() const { return result_ != nullptr && rows_ > 0; }
 
  private:
   struct Value {

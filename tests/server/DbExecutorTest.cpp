@@ -127,15 +127,33 @@ TEST_F(DbExecutorTest, ACallerIsAnsweredOnlyOnceItsWriteIsCommitted) {
   EXPECT_EQ(unseen.load(), 0);
 }
 
+// At either isolation (a read-committed job on a database server has no savepoint: its
+// transaction starts over, at the same level, with the job's next round trip).
 TEST_F(DbExecutorTest, UndoDropsWhatTheJobWroteSoFarAndLetsItGoOn) {
-  executor_.Run([](DbExecutor::Tx& tx) {
-    tx.Db().Prepare("INSERT INTO rows(caller, n) VALUES(1, 1)")->Run();
-    tx.Undo();
-    tx.Db().Prepare("INSERT INTO rows(caller, n) VALUES(1, 2)")->Run();
-    return std::string();
-  });
-  EXPECT_EQ(Count(), 1);
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM rows WHERE n = 2"), 1);
+  for (const TxIsolation isolation : {TxIsolation::kSerializable, TxIsolation::kReadCommitted}) {
+    SCOPED_TRACE(isolation == TxIsolation::kSerializable ? "serializable" : "read committed");
+    std::string level;
+    const uint64_t before = db_.RoundTrips();
+    executor_.Run([&](DbExecutor::Tx& tx) {
+      tx.Db().Prepare("INSERT INTO rows(caller, n) VALUES(1, 1)")->Run();
+      tx.Undo();
+      tx.Db().Prepare("INSERT INTO rows(caller, n) VALUES(1, 2)")->Run();
+      if (tx.Db().Shared()) {
+        auto q = tx.Db().Prepare("SELECT current_setting('transaction_isolation')");
+        level = q->Step() ? q->Text(0) : "no row";
+      }
+      return std::string();
+    }, {}, isolation);
+    if (db_.Shared()) {
+      EXPECT_EQ(level, isolation == TxIsolation::kSerializable ? "serializable" : "read committed");
+      // The undo travels with the next statement: the two inserts, the read and the commit.
+      EXPECT_EQ(db_.RoundTrips() - before, 4u);
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM rows WHERE n = 1"), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM rows WHERE n = 2"), 1);
+    auto lock = db_.Lock();
+    db_.Prepare("DELETE FROM rows")->Run();
+  }
 }
 
 // Every job is timed, on the caller's side, from its queueing to its answer: its time on the

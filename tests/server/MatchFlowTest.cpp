@@ -3,6 +3,7 @@
 #include <latch>
 #include <set>
 #include <thread>
+#include <tuple>
 
 #include <map>
 
@@ -141,6 +142,35 @@ TEST_F(MatchFlow, WheelIndicesAreCheckedAgainstTheSeed) {
   EXPECT_EQ(GameBegin(a, game2).Code(), 0) << "the right wheel is still taken";
 }
 
+// A refusal is a reply like any other: what the job did before it is undone (a read-committed
+// job on a database server begins its transaction again), and a retry of the same request gets
+// the same bytes, however much later (read committed and serializable operations alike).
+TEST_F(MatchFlow, ARefusalIsUndoneStoredAndGivenAgainToARetry) {
+  ApiTestClient a = Client("dev-refused");
+  a.LoginAsGuest();
+  const int game = Begin(a, 2)["info"]["mine"]["game_id"];
+  Params wrongWheel = a.Common();
+  wrongWheel.push_back({"game_id", std::to_string(game)});
+  wrongWheel.push_back({"game_params", "{\"levelHardConfig\":99,\"levelKnifeConfig\":99}"});
+  Params tooDear = a.Common();
+  tooDear.push_back({"type", "1"});
+  tooDear.push_back({"room_params", Room(4)});
+  Params early = a.Common();
+  early.push_back({"game_id", std::to_string(game)});
+  for (const auto& [path, params, code] : {std::tuple{"game/begin", wrongWheel, 2102},
+                                           std::tuple{"game/match/begin", tooDear, 2002},
+                                           std::tuple{"game/claim", early, 2005}}) {
+    SCOPED_TRACE(path);
+    const RawReply first = a.Send("POST", path, params, &a.token);
+    EXPECT_EQ(first.Code(), code) << first.body;
+    Advance(1);  // a reply made again would carry another time
+    EXPECT_EQ(a.Send("POST", path, params, &a.token).body, first.body);
+  }
+  EXPECT_EQ(a.Balance()["chips"], 900);
+  EXPECT_EQ(Call(a, "GET", "game/info", {{"game_id", std::to_string(game)}}).Data()["mine"]["status"], 1);
+  EXPECT_EQ(GameBegin(a, game).Code(), 0) << "the refused begin left the game as it was";
+}
+
 TEST_F(MatchFlow, ScoreIsStoredOnceAndMustAddUp) {
   ApiTestClient a = Client("dev-score");
   a.LoginAsGuest();
@@ -157,6 +187,52 @@ TEST_F(MatchFlow, ScoreIsStoredOnceAndMustAddUp) {
   EXPECT_EQ(first.Data()["mine"]["status"], 4);  // rival still open
   EXPECT_EQ(SendEnd(a, game, played, 100).Code(), 2004);
   EXPECT_EQ(Call(a, "GET", "game/info", {{"game_id", std::to_string(game)}}).Data()["mine"]["score"], played.replay.score());
+}
+
+// Before game/match/end waits and game/end replays, the login token is read in one statement
+// with the game the request names: a forged, missing or expired token is refused as every
+// operation refuses it (before a bad game number), and a token reaches its own player's games
+// only.
+TEST_F(MatchFlow, TheTokenReadWithTheGameRefusesWhatEveryTokenCheckRefuses) {
+  ApiTestClient a = Client("dev-tok-a");
+  ApiTestClient b = Client("dev-tok-b");
+  a.LoginAsGuest();
+  b.LoginAsGuest();
+  const int ga = Begin(a, 2)["info"]["mine"]["game_id"];
+  ASSERT_EQ(GameBegin(a, ga).Code(), 0);
+  const bd::test::PlayedGame& played = Played(a, ga, 23);
+  const std::string forged(64, 'f');
+  const std::string own = a.token;
+  struct Case {
+    const char* name;
+    std::string token;
+    int gameId;
+    int code;
+  };
+  const std::vector<Case> cases = {
+      {"forged", forged, ga, ApiCode::kInvalidToken},
+      {"missing", "", ga, ApiCode::kInvalidToken},
+      {"forged, bad game number", forged, 0, ApiCode::kInvalidToken},
+      {"the rival's token for this game number", b.token, ga, ApiCode::kUnknownGame},
+      {"own token, bad game number", own, 0, ApiCode::kBadParameter},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ApiTestClient caller = a;
+    caller.token = c.token;
+    EXPECT_EQ(Call(caller, "POST", "game/match/end", {{"game_id", std::to_string(c.gameId)}}).Code(), c.code);
+    const RawReply end = SendEnd(caller, c.gameId, played);
+    EXPECT_EQ(end.Code(), c.code) << end.body;
+  }
+  // None of those touched the game: its own player ends it, replayed.
+  RawReply mine = SendEnd(a, ga, played);
+  ASSERT_EQ(mine.Code(), 0) << mine.body;
+  EXPECT_EQ(mine.Data()["mine"]["score"], played.replay.score());
+  EXPECT_EQ(Call(a, "POST", "game/match/end", {{"game_id", std::to_string(ga)}}).Code(), 0);
+
+  Advance(30LL * 24 * 3600 + 1);
+  EXPECT_EQ(Call(a, "POST", "game/match/end", {{"game_id", std::to_string(ga)}}).Code(), ApiCode::kInvalidToken);
+  EXPECT_EQ(SendEnd(a, ga, played).Code(), ApiCode::kInvalidToken);
 }
 
 TEST_F(MatchFlow, WinnerIsPaidOnceHoweverOftenTheClaimIsRepeated) {

@@ -165,5 +165,56 @@ TEST_F(PgPipelineTest, AJobCostsTheRoundTripsItWaitsFor) {
   EXPECT_EQ(Count("SELECT COUNT(*) FROM rows"), 1);
 }
 
+// A guard read travels with the job's first statements. When it finds a row, the round trip
+// that brought it throws GuardFound once every answer is in, the job undoes what it sent, and
+// it costs no round trip of its own; when it finds none, the job goes on as if it had not been
+// there. Both ways at either isolation, the guard ahead of the transaction or inside it.
+TEST_F(PgPipelineTest, AGuardThatFindsARowStopsTheJobAtItsFirstAnswer) {
+  executor_.Run([](DbExecutor::Tx& tx) -> std::string {
+    tx.Db().Prepare("INSERT INTO keys(key, n) VALUES('answered', 1)")->Run();
+    return {};
+  });
+  struct Case {
+    const char* key;
+    TxIsolation isolation;
+    bool found;
+  };
+  for (const Case& c : {Case{"answered", TxIsolation::kSerializable, true}, Case{"answered", TxIsolation::kReadCommitted, true},
+                        Case{"new", TxIsolation::kSerializable, false}, Case{"new", TxIsolation::kReadCommitted, false}}) {
+    SCOPED_TRACE(std::string(c.key) + (c.isolation == TxIsolation::kSerializable ? ", serializable" : ", read committed"));
+    const uint64_t before = db_.RoundTrips();
+    const std::string got = executor_.Run([&](DbExecutor::Tx& tx) -> std::string {
+      Database& db = tx.Db();
+      auto guard = db.Prepare("SELECT n FROM keys WHERE key = ?1");
+      guard->Bind(1, c.key);
+      if (c.isolation == TxIsolation::kReadCommitted) {
+        guard->Send();
+      } else {
+        EXPECT_TRUE(db.SendAhead(*guard));
+      }
+      db.Guard(*guard);
+      try {
+        db.Prepare("INSERT INTO rows(n) VALUES(9)")->Write();
+        auto count = db.Prepare("SELECT COUNT(*) FROM rows");
+        EXPECT_TRUE(count->Step());
+        // Answered, nothing found: the guard is done with and trips nothing later.
+        EXPECT_TRUE(db.Prepare("SELECT 1")->Step());
+        return "ran";
+      } catch (const GuardFound&) {
+        tx.Undo();
+        return guard->Step() ? "found " + std::to_string(guard->Int(0)) : "found no row";
+      }
+    }, {}, c.isolation);
+    EXPECT_EQ(got, c.found ? "found 1" : "ran");
+    // The guard with the first statements, then the commit (and the last read when it ran).
+    EXPECT_EQ(db_.RoundTrips() - before, c.found ? 2u : 3u);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM rows"), c.found ? 0 : 1);
+    executor_.Run([](DbExecutor::Tx& tx) -> std::string {
+      tx.Db().Prepare("DELETE FROM rows")->Run();
+      return {};
+    });
+  }
+}
+
 }  // namespace
 }  // namespace bd::server::test
