@@ -40,7 +40,8 @@ void MatchService::Register(ApiRouter& router) {
   // room it opens a match in are locked before what they decide is read (see MatchBegin).
   router.Add("POST", "game/match/begin",
              {true, [this](RequestContext& c) { PrepareMatchBegin(c); }, [this](RequestContext& c) { return MatchBegin(c); },
-              false, TxIsolation::kReadCommitted});
+              false, TxIsolation::kReadCommitted,
+              [this](Database& reader, RequestContext& c) { return ReadUserAndRating(reader, c); }});
   const auto readUser = [this](Database& reader, RequestContext& c) { return ReadUserAndGame(reader, c); };
   router.Add("POST", "game/match/end",
              {true, [this](RequestContext& c) { WaitForRival(c); }, [this](RequestContext& c) { return MatchResult(c); },
@@ -118,7 +119,10 @@ void MatchService::PrepareMatchBegin(RequestContext& ctx) {
   // A sample of settled scores: a moment old is as good, and the operation changes none of it.
   const HouseRival rival = [&] {
     Database::Reader reader = ctx.Db().Read();
-    const int64_t rating = RatingStore::Thousandths(*reader, ctx.UserId());
+    const auto* carried = std::any_cast<RatingStore::RatingOfToken>(&ctx.Carried());
+    const int64_t rating = carried != nullptr && carried->userId == ctx.UserId()
+                               ? carried->thousandths
+                               : RatingStore::Thousandths(*reader, ctx.UserId());
     const auto recent =
         recentScores_.Of(*reader, config->id, HouseRival::WindowSize(config_), config_.minRecentScores);
     return HouseRival::DrawAmong(*recent, config_, *config, rating);
@@ -233,6 +237,21 @@ std::optional<MatchRow> MatchService::JoinWaiting(RequestContext& ctx, const Roo
     }
   }
   return std::nullopt;
+}
+
+std::optional<int64_t> MatchService::ReadUserAndRating(Database& reader, RequestContext& ctx) {
+  // Only a room that gives the house at once draws on the rating; a bad room is refused later.
+  bool house = false;
+  try {
+    house = RoomOf(ctx).houseWaitSeconds == 0;
+  } catch (const ApiError&) {
+  }
+  if (!house) return TokenStore::Lookup(reader, ctx.Token(), ctx.Now());
+  if (ctx.Token().empty()) return std::nullopt;
+  const auto read = RatingStore::LoadRatingOfToken(reader, TokenStore::Key(ctx.Token()), ctx.Now());
+  if (!read) return std::nullopt;
+  ctx.Carried() = *read;
+  return read->userId;
 }
 
 std::optional<int64_t> MatchService::ReadUserAndGame(Database& reader, RequestContext& ctx) {

@@ -37,6 +37,9 @@ class MatchService {
   // operation, so the database thread does not read the sample of recent scores; the sample is
   // shared by the begins of a moment (recentScores_).
   void PrepareMatchBegin(RequestContext& ctx);
+  // The token's user for a match begin; in such a room with the player's rating, in the same
+  // read, for PrepareMatchBegin (Carried).
+  std::optional<int64_t> ReadUserAndRating(Database& reader, RequestContext& ctx);
   Json MatchBegin(RequestContext& ctx);
   // Joins the first waiting match of the room the player may join (its opener's wait not over,
   // rating within the band of `rating`, in thousandths): the match as closed now, none when

@@ -1,5 +1,7 @@
 #include "rating/RatingStore.h"
 
+#include "accounts/TokenStore.h"
+
 namespace bd::server {
 
 Rating RatingStore::Get(Database& db, int64_t userId) {
@@ -15,6 +17,18 @@ int64_t RatingStore::Thousandths(Database& db, int64_t userId) {
   auto q = db.Prepare("SELECT rating FROM ratings WHERE user_id = ?1");
   q->Bind(1, userId);
   return q->Step() ? q->Int(0) : StartingThousandths();
+}
+
+std::optional<RatingStore::RatingOfToken> RatingStore::LoadRatingOfToken(Database& db, const std::string& tokenKey,
+                                                                        int64_t now) {
+  auto q = db.Prepare(
+      "SELECT t.user_id, t.expires_at, r.rating FROM tokens t LEFT JOIN ratings r ON r.user_id = t.user_id "
+      "WHERE t.token_hash = ?1");
+  q->Bind(1, tokenKey);
+  if (!q->Step()) return std::nullopt;
+  const std::optional<int64_t> user = TokenStore::UserOf(*q, 0, now);
+  if (!user) return std::nullopt;
+  return RatingOfToken{*user, q->OptionalInt(2).value_or(StartingThousandths())};
 }
 
 int64_t RatingStore::GamesRated(Database& db, int64_t userId) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "db/Database.h"
 #include "rating/Glicko2.h"
@@ -15,6 +16,14 @@ class RatingStore {
   static int64_t GamesRated(Database& db, int64_t userId);
   // The rating as stored, in thousandths (what matching compares).
   static int64_t Thousandths(Database& db, int64_t userId);
+  // A live login token's user (`tokenKey`: TokenStore::Key) with that user's rating in
+  // thousandths, in one read (a reading connection's, before a job); none when the token is
+  // unknown or expired.
+  struct RatingOfToken {
+    int64_t userId = 0;
+    int64_t thousandths = 0;
+  };
+  static std::optional<RatingOfToken> LoadRatingOfToken(Database& db, const std::string& tokenKey, int64_t now);
   // What a player without a stored rating counts as, in thousandths.
   static int64_t StartingThousandths() { return static_cast<int64_t>(Rating{}.rating * 1000.0); }
 

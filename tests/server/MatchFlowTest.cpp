@@ -509,6 +509,25 @@ TEST_F(ImmediateHouseFlow, ABadRoomIsRefusedAndOpensNothing) {
   EXPECT_EQ(Begin(a, 2)["info"]["mine"]["game_id"], Begin(fresh, 2)["info"]["mine"]["game_id"]);
 }
 
+// In such a room the login token is read in one statement with the player's rating: a forged,
+// missing or expired token is refused as every token check refuses it, and charges nothing.
+TEST_F(ImmediateHouseFlow, TheTokenReadWithTheRatingRefusesWhatEveryTokenCheckRefuses) {
+  ApiTestClient a = Client("dev-house-token");
+  a.LoginAsGuest();
+  const nlohmann::json balance = a.Balance();
+  for (const std::string& token : {std::string(64, 'f'), std::string()}) {
+    ApiTestClient caller = a;
+    caller.token = token;
+    const RawReply r = Call(caller, "POST", "game/match/begin", {{"type", "1"}, {"room_params", R"({"id":2})"}});
+    EXPECT_EQ(r.Code(), ApiCode::kInvalidToken) << "token '" << token << "': " << r.body;
+  }
+  EXPECT_EQ(a.Balance(), balance);
+  EXPECT_GT(Begin(a, 2)["info"]["mine"]["game_id"].get<int>(), 0) << "its own token begins";
+  Advance(30LL * 24 * 3600 + 1);
+  EXPECT_EQ(Call(a, "POST", "game/match/begin", {{"type", "1"}, {"room_params", R"({"id":2})"}}).Code(),
+            ApiCode::kInvalidToken);
+}
+
 
 }  // namespace
 }  // namespace bd::server::test

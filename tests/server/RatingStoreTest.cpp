@@ -5,6 +5,7 @@
 #include <array>
 
 #include "StoreFixture.h"
+#include "accounts/TokenStore.h"
 #include "config/RoomConfig.h"
 #include "config/ServerConfig.h"
 #include "matches/HouseRival.h"
@@ -124,6 +125,29 @@ TEST_F(RatingStoreTest, TheHouseNeverPlaysFromScoresBelowTheFloor) {
       EXPECT_EQ(HouseRival::Draw(db_, config, room, 3).score, c.expected) << "floor " << c.floor;
   }
   EXPECT_EQ(ServerConfig{}.houseRatingFloor, 1500) << "by default the starting rating";
+}
+
+// The rating read with a login token: the token's own player's, the starting one while unrated,
+// none for a token that is unknown or expired.
+TEST_F(RatingStoreTest, TheRatingReadWithATokenIsItsOwnPlayers) {
+  RatedScores({1500000, 1100000, 900000}, 150);
+  db_.Exec("DELETE FROM ratings WHERE user_id = 1");
+  TokenStore::Store(db_, 1, "token-one", 100);
+  TokenStore::Store(db_, 3, "token-three", 100);
+  struct Case {
+    const char* token;
+    int64_t now;
+    std::optional<int64_t> user;
+    int64_t thousandths;
+  };
+  for (const Case& c : {Case{"token-three", 50, 3, 900000}, Case{"token-one", 50, 1, RatingStore::StartingThousandths()},
+                        Case{"token-three", 100, std::nullopt, 0}, Case{"unknown", 50, std::nullopt, 0}}) {
+    const auto read = RatingStore::LoadRatingOfToken(db_, TokenStore::Key(c.token), c.now);
+    ASSERT_EQ(read.has_value(), c.user.has_value()) << c.token << " at " << c.now;
+    if (!read) continue;
+    EXPECT_EQ(read->userId, *c.user);
+    EXPECT_EQ(read->thousandths, c.thousandths) << c.token;
+  }
 }
 
 // The near sample looks only at the room's latest games: an old game of a player near the
