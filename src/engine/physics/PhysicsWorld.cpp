@@ -247,9 +247,9 @@ void PhysicsWorld::Simulate(float dt) {
     Deliver();
   };
   if (!skipIdleShapes_ || shapeStepCount_ == 0 || ShapesInPlay()) return whole();
-  SyncBeforeStep(false);
-  // A shape moved onto a dynamic body just now: the step is not idle after all.
-  if (ShapesInPlay()) return whole();
+  // A shape moved onto a dynamic body just now: the step is not idle after all. Only a shape or
+  // body made anew can change what the check above found.
+  if (SyncBeforeStep(false) && ShapesInPlay()) return whole();
   bool moving = false;
   if (moveShapeless_)
     for (const Rigidbody2D* rb : bodies_)
@@ -277,7 +277,7 @@ bool PhysicsWorld::ShapesInPlay() const {
   return false;
 }
 
-void PhysicsWorld::SyncBeforeStep(bool shapes) {
+bool PhysicsWorld::SyncBeforeStep(bool shapes) {
   // Objects moved to another scene continue in that scene's world.
   std::vector<Rigidbody2D*> movedBodies;
   std::vector<Collider2D*> movedColliders;
@@ -364,6 +364,7 @@ void PhysicsWorld::SyncBeforeStep(bool shapes) {
   }
   for (Collider2D* c : reshape) c->Reshape();
   if (shapes) shapesBehind_ = false;
+  return !movedBodies.empty() || !movedColliders.empty() || !rebind.empty() || !reshape.empty();
 }
 
 void PhysicsWorld::WriteBack() {
