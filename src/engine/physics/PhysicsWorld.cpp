@@ -25,6 +25,11 @@ namespace bd::engine {
 
 namespace {
 
+// A registered body or shape always sits on an object (it registers once attached to one), so
+// the step reads its object's scene and transform directly, without the checked call each.
+Scene* SceneOf(const Component* c) { return c->gameObject()->scene(); }
+const Transform* TransformOf(const Component* c) { return c->gameObject()->transform(); }
+
 constexpr int kVelocityIterations = 8;
 constexpr int kPositionIterations = 3;
 constexpr float kDefaultGravity = -9.81f;
@@ -282,9 +287,9 @@ bool PhysicsWorld::SyncBeforeStep(bool shapes) {
   std::vector<Rigidbody2D*> movedBodies;
   std::vector<Collider2D*> movedColliders;
   for (Rigidbody2D* rb : bodies_)
-    if (rb->scene() != &scene_) movedBodies.push_back(rb);
+    if (SceneOf(rb) != &scene_) movedBodies.push_back(rb);
   for (Collider2D* c : colliders_)
-    if (!c->rigidbody_ && c->scene() != &scene_) movedColliders.push_back(c);
+    if (!c->rigidbody_ && SceneOf(c) != &scene_) movedColliders.push_back(c);
   for (Rigidbody2D* rb : movedBodies) {
     rb->Release();
     rb->EnsureBody();
@@ -299,7 +304,7 @@ bool PhysicsWorld::SyncBeforeStep(bool shapes) {
   for (Rigidbody2D* rb : bodies_) {
     b2Body* b = rb->body_;
     if (!b->IsEnabled()) continue;
-    const Transform* t = rb->transform();
+    const Transform* t = TransformOf(rb);
     Vec2 p = t->position();
     float r = t->rotation();
     rb->lagging_ = false;
@@ -325,7 +330,7 @@ bool PhysicsWorld::SyncBeforeStep(bool shapes) {
 
   std::vector<Collider2D*> rebind, reshape;
   for (Collider2D* c : colliders_) {
-    const Transform* t = c->transform();
+    const Transform* t = TransformOf(c);
     // A shape that changes bodies is made again in every step, idle or not: the order shapes are
     // made in orders their contacts.
     if (t->parent() != c->builtParent_) {
