@@ -119,6 +119,58 @@ TEST_F(TaskTest, InvokeAndRepeatingEndWithOwner) {
   EXPECT_EQ(rep, before);
 }
 
+// The tick sweeps its lists only when something ended; whatever ends mid-tick (a task stopping
+// another, a call cancelling itself or another, a task starting one) must still be gone after.
+TEST_F(TaskTest, WhatEndsDuringATickIsSweptAndTheRestRunsOn) {
+  struct Mixed : Component {
+    TaskId victim = 0;
+    int victimRuns = 0, starterRuns = 0, started = 0;
+    Task Victim() {
+      for (;;) {
+        co_await NextFrame();
+        ++victimRuns;
+      }
+    }
+    Task Killer() {
+      co_await NextFrame();
+      StopCoroutine(victim);
+    }
+    Task Started() {
+      ++started;
+      co_await NextFrame();
+      ++started;
+    }
+    Task Starter() {
+      co_await NextFrame();
+      ++starterRuns;
+      StartCoroutine(Started());
+    }
+  };
+  auto* m = e.Scenes().ActiveScene()->CreateObject("m")->AddComponent<Mixed>();
+  m->victim = m->StartCoroutine(m->Victim());
+  m->StartCoroutine(m->Killer());
+  m->StartCoroutine(m->Starter());
+  int selfCancelled = 0, cancelledByOther = 0;
+  m->InvokeRepeating("self", [&] {
+    ++selfCancelled;
+    m->CancelInvoke("self");
+  }, 0, 0.1f);
+  m->InvokeRepeating("other", [&] { ++cancelledByOther; }, 0.25f, 0.1f);
+  m->Invoke("stopper", [&] { m->CancelInvoke("other"); }, 0.15f);
+  Frames(1);
+  // The victim ran before the killer stopped it in the same tick; the starter's task began at once.
+  EXPECT_EQ(m->victimRuns, 1);
+  EXPECT_EQ(m->starterRuns, 1);
+  EXPECT_EQ(m->started, 1);
+  Frames(10);
+  EXPECT_EQ(m->victimRuns, 1);
+  EXPECT_EQ(m->started, 2);
+  EXPECT_EQ(selfCancelled, 1);
+  EXPECT_EQ(cancelledByOther, 0);
+  EXPECT_FALSE(m->IsInvoking(""));
+  EXPECT_EQ(e.Tasks().TaskCount(), 0u);
+}
+
 TEST_F(TaskTest, DelayedDestroy) {
   auto* obj = e.Scenes().ActiveScene()->CreateObject("x");
   auto h = obj->handle();

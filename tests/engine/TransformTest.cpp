@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 
@@ -26,6 +30,46 @@ TEST(TransformTest, WorldPoseFollowsParentChain) {
   wheel->transform()->SetLocalScale({2, 2});
   ExpectNear(knife->transform()->position(), {2, 2});
   ExpectNear(knife->transform()->InverseTransformPoint({2, 2}), {0, 0});
+}
+
+// A transform keeps its rotation's cosine and sine until the rotation changes; world positions
+// must come out bit for bit as worked out afresh, through every change, a -0 and a NaN included
+// (a replay compares them with the client's).
+TEST(TransformTest, WorldPositionIsTheFreshTurnsBitForBit) {
+  Engine e;
+  Scene& s = *e.Scenes().ActiveScene();
+  auto* root = s.CreateObject("root");
+  auto* wheel = s.CreateObject("wheel", root->transform());
+  auto* knife = s.CreateObject("knife", wheel->transform());
+  root->transform()->SetLocalPosition({-0.0f, 0.5f});
+  root->transform()->SetLocalRotation(30);
+  knife->transform()->SetLocalPosition({-0.0f, -1});
+  const auto fresh = [&] {
+    Vec2 p = knife->transform()->localPosition();
+    for (const Transform* t = knife->transform()->parent(); t; t = t->parent())
+      p = p.Scale(t->localScale()).Rotated(t->localRotation()) + t->localPosition();
+    return p;
+  };
+  const auto same = [](Vec2 a, Vec2 b) {
+    return std::bit_cast<uint32_t>(a.x) == std::bit_cast<uint32_t>(b.x) &&
+           std::bit_cast<uint32_t>(a.y) == std::bit_cast<uint32_t>(b.y);
+  };
+  for (float r : {0.0f, -0.0f, 0.0f, 12.5f, 12.5f, 370.0f, -90.0f, std::nanf(""), 45.0f}) {
+    wheel->transform()->SetLocalRotation(r);
+    if (r == 0) root->transform()->SetLocalRotation(r);  // -0 against +0 shows in a zero's sign
+    EXPECT_TRUE(same(knife->transform()->position(), fresh())) << "turned by " << r;
+  }
+  // The sign of a zero: the wheel and its root at -0 turn (-0, -1) to (-0, ...), at +0 to (+0, ...).
+  wheel->transform()->SetLocalRotation(-0.0f);
+  root->transform()->SetLocalRotation(-0.0f);
+  root->transform()->SetLocalPosition({-0.0f, 0});
+  wheel->transform()->SetLocalPosition({-0.0f, 0});
+  EXPECT_TRUE(same(knife->transform()->position(), fresh()));
+  EXPECT_TRUE(std::signbit(knife->transform()->position().x));
+  wheel->transform()->SetLocalRotation(0.0f);
+  root->transform()->SetLocalRotation(0.0f);
+  EXPECT_TRUE(same(knife->transform()->position(), fresh()));
+  EXPECT_FALSE(std::signbit(knife->transform()->position().x));
 }
 
 TEST(TransformTest, ReparentKeepsWorldPose) {

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include <nlohmann/json.hpp>
@@ -48,6 +53,25 @@ TEST(AnimationCurveTest, HermiteThroughKeysWithTangents) {
   EXPECT_EQ(c.keys().size(), 3u);
   EXPECT_NEAR(c.Evaluate(0.5f), 1, 1e-5f);
   EXPECT_NEAR(c.Evaluate(1), 0, 1e-5f);
+}
+
+// A curve remembers the segment it last fell in; whatever order it is read in, every value must
+// be the one a curve read for the first time gives (bit for bit: replays compare them).
+TEST(AnimationCurveTest, ReadInAnyOrderGivesWhatAFreshCurveGives) {
+  const AnimationCurve curve({{0, 0, 0, 3}, {0.2f, 1, 2, -1}, {0.2f, 4, 0, 0}, {0.5f, -2, 1, 1}, {0.9f, 3, -4, 2}, {1, 1, 0, 0}});
+  const auto fresh = [&](float t) { return AnimationCurve(curve.keys()).Evaluate(t); };
+  std::vector<float> times;
+  for (int i = -5; i <= 110; ++i) times.push_back(static_cast<float>(i) / 100.0f);  // forward, through every key
+  for (int i = 110; i >= -5; i -= 3) times.push_back(static_cast<float>(i) / 100.0f);  // backward
+  for (float t : {0.95f, 0.1f, 0.6f, 0.2f, 0.19999f, 0.2f, 1.0f, 0.0f, 0.5f, 0.49f, 0.91f}) times.push_back(t);  // jumps
+  for (float t : times) {
+    const float got = curve.Evaluate(t), want = fresh(t);
+    EXPECT_EQ(std::bit_cast<uint32_t>(got), std::bit_cast<uint32_t>(want)) << "at " << t;
+  }
+  // A copy reads its own way from where the original left off.
+  AnimationCurve copy = curve;
+  EXPECT_EQ(std::bit_cast<uint32_t>(copy.Evaluate(0.05f)), std::bit_cast<uint32_t>(fresh(0.05f)));
+  EXPECT_EQ(curve.Evaluate(std::nanf("")), 1.0f);  // no time: the end holds, nothing read past the keys
 }
 
 TEST_F(TweenTest, MoveReachesTargetAndCompletesOnce) {

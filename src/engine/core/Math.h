@@ -7,6 +7,16 @@ namespace bd::engine {
 constexpr float kDeg2Rad = 3.14159265358979323846f / 180.0f;
 constexpr float kRad2Deg = 180.0f / 3.14159265358979323846f;
 
+// A counter-clockwise turn by some degrees, as its cosine and sine: worked out in one place, so
+// that a turn kept for later turns exactly as one worked out afresh.
+struct Turn {
+  float c = 1, s = 0;
+  static Turn Of(float degrees) {
+    float r = degrees * kDeg2Rad;
+    return {std::cos(r), std::sin(r)};
+  }
+};
+
 struct Vec2 {
   float x = 0, y = 0;
   constexpr Vec2() = default;
@@ -23,10 +33,8 @@ struct Vec2 {
   float Length() const { return std::sqrt(x * x + y * y); }
   Vec2 Normalized() const { float l = Length(); return l > 0 ? Vec2{x / l, y / l} : Vec2{}; }
   // Counter-clockwise rotation by degrees.
-  Vec2 Rotated(float degrees) const {
-    float r = degrees * kDeg2Rad, c = std::cos(r), s = std::sin(r);
-    return {x * c - y * s, x * s + y * c};
-  }
+  Vec2 Rotated(float degrees) const { return Rotated(Turn::Of(degrees)); }
+  Vec2 Rotated(Turn t) const { return {x * t.c - y * t.s, x * t.s + y * t.c}; }
   static constexpr Vec2 Lerp(Vec2 a, Vec2 b, float t) { return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; }
 };
 

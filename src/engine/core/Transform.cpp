@@ -89,7 +89,7 @@ Transform* Transform::Find(std::string_view path) const {
 Vec2 Transform::TransformPoint(Vec2 local) const {
   Vec2 p = local;
   for (const Transform* t = this; t; t = t->parent_)
-    p = p.Scale(t->localScale_).Rotated(t->localRotation_) + t->localPosition_;
+    p = p.Scale(t->localScale_).Rotated(t->localTurn()) + t->localPosition_;
   return p;
 }
 

@@ -1,4 +1,6 @@
 #pragma once
+#include <bit>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -82,6 +84,17 @@ class Transform {
   void DetachChild(Transform* child);
   void MarkWatched();
   void MarkAncestorsWatched();
+  // The local rotation's turn, worked out again only when the rotation has changed (compared by
+  // its bits, so a -0 or a NaN turns as it would afresh). World positions walk every ancestor's
+  // turn, and most ancestors never turn.
+  const Turn& localTurn() const {
+    const uint32_t bits = std::bit_cast<uint32_t>(localRotation_);
+    if (bits != turnBits_) {
+      turn_ = Turn::Of(localRotation_);
+      turnBits_ = bits;
+    }
+    return turn_;
+  }
 
   GameObject* gameObject_;
   Transform* parent_ = nullptr;
@@ -89,6 +102,8 @@ class Transform {
   Vec2 localPosition_{};
   float localRotation_ = 0;
   Vec2 localScale_{1, 1};
+  mutable Turn turn_;            // of a rotation of +0 degrees
+  mutable uint32_t turnBits_ = 0;
   bool poseWatched_ = false;
   bool turnScaleWatched_ = false;
   bool watchedBelow_ = false;  // sticky: set up the parent chain, never cleared

@@ -25,6 +25,11 @@ namespace bd::engine {
 
 namespace {
 
+// A registered body or shape always sits on an object (it registers once attached to one), so
+// the step reads its object's scene and transform directly, without the checked call each.
+Scene* SceneOf(const Component* c) { return c->gameObject()->scene(); }
+const Transform* TransformOf(const Component* c) { return c->gameObject()->transform(); }
+
 constexpr int kVelocityIterations = 8;
 constexpr int kPositionIterations = 3;
 constexpr float kDefaultGravity = -9.81f;
@@ -247,9 +252,9 @@ void PhysicsWorld::Simulate(float dt) {
     Deliver();
   };
   if (!skipIdleShapes_ || shapeStepCount_ == 0 || ShapesInPlay()) return whole();
-  SyncBeforeStep(false);
-  // A shape moved onto a dynamic body just now: the step is not idle after all.
-  if (ShapesInPlay()) return whole();
+  // A shape moved onto a dynamic body just now: the step is not idle after all. Only a shape or
+  // body made anew can change what the check above found.
+  if (SyncBeforeStep(false) && ShapesInPlay()) return whole();
   bool moving = false;
   if (moveShapeless_)
     for (const Rigidbody2D* rb : bodies_)
@@ -277,14 +282,14 @@ bool PhysicsWorld::ShapesInPlay() const {
   return false;
 }
 
-void PhysicsWorld::SyncBeforeStep(bool shapes) {
+bool PhysicsWorld::SyncBeforeStep(bool shapes) {
   // Objects moved to another scene continue in that scene's world.
   std::vector<Rigidbody2D*> movedBodies;
   std::vector<Collider2D*> movedColliders;
   for (Rigidbody2D* rb : bodies_)
-    if (rb->scene() != &scene_) movedBodies.push_back(rb);
+    if (SceneOf(rb) != &scene_) movedBodies.push_back(rb);
   for (Collider2D* c : colliders_)
-    if (!c->rigidbody_ && c->scene() != &scene_) movedColliders.push_back(c);
+    if (!c->rigidbody_ && SceneOf(c) != &scene_) movedColliders.push_back(c);
   for (Rigidbody2D* rb : movedBodies) {
     rb->Release();
     rb->EnsureBody();
@@ -299,7 +304,7 @@ void PhysicsWorld::SyncBeforeStep(bool shapes) {
   for (Rigidbody2D* rb : bodies_) {
     b2Body* b = rb->body_;
     if (!b->IsEnabled()) continue;
-    const Transform* t = rb->transform();
+    const Transform* t = TransformOf(rb);
     Vec2 p = t->position();
     float r = t->rotation();
     rb->lagging_ = false;
@@ -325,7 +330,7 @@ void PhysicsWorld::SyncBeforeStep(bool shapes) {
 
   std::vector<Collider2D*> rebind, reshape;
   for (Collider2D* c : colliders_) {
-    const Transform* t = c->transform();
+    const Transform* t = TransformOf(c);
     // A shape that changes bodies is made again in every step, idle or not: the order shapes are
     // made in orders their contacts.
     if (t->parent() != c->builtParent_) {
@@ -364,6 +369,7 @@ void PhysicsWorld::SyncBeforeStep(bool shapes) {
   }
   for (Collider2D* c : reshape) c->Reshape();
   if (shapes) shapesBehind_ = false;
+  return !movedBodies.empty() || !movedColliders.empty() || !rebind.empty() || !reshape.empty();
 }
 
 void PhysicsWorld::WriteBack() {

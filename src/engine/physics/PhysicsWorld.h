@@ -86,8 +86,9 @@ class PhysicsWorld {
   // Whether some enabled dynamic body has a shape, or some kinematic one with a shape moves by
   // itself: only then can the step make or change a contact.
   bool ShapesInPlay() const;
-  // `shapes` false: only the bodies without shapes follow their objects (see Simulate).
-  void SyncBeforeStep(bool shapes);
+  // `shapes` false: only the bodies without shapes follow their objects (see Simulate). True
+  // when it made a body or shape anew (moved to this world, given another body, resized).
+  bool SyncBeforeStep(bool shapes);
   void WriteBack();
   void Deliver();
 

@@ -1,6 +1,7 @@
 #include "engine/render/PictureKit.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -29,13 +30,18 @@ SpritePtr Cached(const std::string& key, Build build) {
   return s;
 }
 
+// ":" and the value as "%.4g" writes it (to_chars is specified to write what printf does, in the
+// C locale, without printf's cost: formatting was most of building a game scene's pictures).
+void AppendKeyValue(std::string& k, double v) {
+  char buf[32];
+  buf[0] = ':';
+  const auto end = std::to_chars(buf + 1, buf + sizeof buf, v, std::chars_format::general, 4).ptr;
+  k.append(buf, end);
+}
+
 std::string Key(const char* kind, std::initializer_list<double> values) {
   std::string k = kind;
-  char buf[32];
-  for (double v : values) {
-    std::snprintf(buf, sizeof buf, ":%.4g", v);
-    k += buf;
-  }
+  for (double v : values) AppendKeyValue(k, v);
   return k;
 }
 
@@ -277,7 +283,7 @@ SpritePtr PictureKit::Polygon(const std::vector<Vec2>& points, int widthPx, int 
   std::vector<double> values = {double(widthPx), double(heightPx), ColorKey(color), pixelsPerUnit};
   std::string key = "polygon";
   char buf[32];
-  for (double v : values) std::snprintf(buf, sizeof buf, ":%.4g", v), key += buf;
+  for (double v : values) AppendKeyValue(key, v);
   for (Vec2 p : points) std::snprintf(buf, sizeof buf, ":%.3f,%.3f", p.x, p.y), key += buf;
   return Cached(key, [&] {
     Sprite::Options o;

@@ -30,12 +30,12 @@ bool TaskScheduler::Ready(const TaskWait& w) {
 // Resumes one task; true when it has finished.
 bool TaskScheduler::Resume(Entry& e) {
   auto prevKey = resumingOwner_;
-  auto prevWeak = resumingOwnerWeak_;
+  auto prevWeak = std::move(resumingOwnerWeak_);
   resumingOwner_ = e.ownerKey;
   resumingOwnerWeak_ = e.owner;
   e.handle.resume();
   resumingOwner_ = prevKey;
-  resumingOwnerWeak_ = prevWeak;
+  resumingOwnerWeak_ = std::move(prevWeak);
   return e.handle.done();
 }
 
@@ -65,6 +65,7 @@ void TaskScheduler::Stop(TaskId id) {
     if (e.id == id && e.handle) {
       e.handle.destroy();
       e.handle = {};
+      tasksDropped_ = true;
     }
 }
 
@@ -73,6 +74,7 @@ void TaskScheduler::StopAll(const Component* owner) {
     if (e.ownerKey == owner && e.handle) {
       e.handle.destroy();
       e.handle = {};
+      tasksDropped_ = true;
     }
 }
 
@@ -102,7 +104,10 @@ void TaskScheduler::After(Handle<GameObject> guard, float delay, std::function<v
 
 void TaskScheduler::CancelInvoke(const Component* owner, const std::string& name) {
   for (auto& t : timers_)
-    if (t.ownerKey == owner && (name.empty() || t.name == name)) t.cancelled = true;
+    if (t.ownerKey == owner && (name.empty() || t.name == name)) {
+      t.cancelled = true;
+      timersDropped_ = true;
+    }
 }
 
 bool TaskScheduler::IsInvoking(const Component* owner, const std::string& name) const {
@@ -112,46 +117,60 @@ bool TaskScheduler::IsInvoking(const Component* owner, const std::string& name) 
 }
 
 void TaskScheduler::Tick() {
-  // Tasks started during this tick wait for the next one.
+  // Tasks started during this tick wait for the next one. An owner is only read while it lives
+  // (engine objects live and die on the main thread), so asking its weak pointer whether it has
+  // expired is enough: no lock, and no copy of an entry that does not run.
   size_t n = tasks_.size();
   for (size_t i = 0; i < n; ++i) {
-    if (!tasks_[i].handle) continue;
-    auto owner = tasks_[i].owner.lock();
-    if (!owner || !owner->IsAlive() || !owner->isActiveAndEnabled()) {
-      tasks_[i].handle.destroy();
-      tasks_[i].handle = {};
+    Entry& e = tasks_[i];
+    if (!e.handle) continue;
+    if (e.owner.expired() || !e.ownerKey->IsAlive() || !e.ownerKey->isActiveAndEnabled()) {
+      e.handle.destroy();
+      e.handle = {};
+      tasksDropped_ = true;
       continue;
     }
-    if (!Ready(tasks_[i].handle.promise().wait)) continue;
-    Entry e = tasks_[i];
-    if (Resume(e)) {
+    if (!Ready(e.handle.promise().wait)) continue;
+    // The task may start others and move the vector: resume a copy, then find the entry again.
+    Entry running = e;
+    if (Resume(running)) {
       tasks_[i].handle.destroy();
       tasks_[i].handle = {};
+      tasksDropped_ = true;
     }
   }
-  tasks_.erase(std::remove_if(tasks_.begin(), tasks_.end(), [](const Entry& e) { return !e.handle; }), tasks_.end());
+  if (tasksDropped_) {
+    tasksDropped_ = false;
+    tasks_.erase(std::remove_if(tasks_.begin(), tasks_.end(), [](const Entry& e) { return !e.handle; }),
+                 tasks_.end());
+  }
 
   size_t m = timers_.size();
   for (size_t i = 0; i < m; ++i) {
     Timer& t = timers_[i];
     if (t.cancelled) continue;
-    bool alive = t.guarded ? static_cast<bool>(t.guard) : [&] {
-      auto o = t.owner.lock();
-      return o && o->IsAlive();
-    }();
+    const bool alive = t.guarded ? static_cast<bool>(t.guard) : !t.owner.expired() && t.ownerKey->IsAlive();
     if (!alive) {
       t.cancelled = true;
+      timersDropped_ = true;
       continue;
     }
     double now = t.realTime ? Time::unscaledTime() : Time::time();
     if (now < t.due) continue;
     auto fn = t.fn;  // the call may add timers and move the vector
-    if (t.rate > 0) t.due += t.rate;
-    else t.cancelled = true;
+    if (t.rate > 0) {
+      t.due += t.rate;
+    } else {
+      t.cancelled = true;
+      timersDropped_ = true;
+    }
     fn();
   }
-  timers_.erase(std::remove_if(timers_.begin(), timers_.end(), [](const Timer& t) { return t.cancelled; }),
-                timers_.end());
+  if (timersDropped_) {
+    timersDropped_ = false;
+    timers_.erase(std::remove_if(timers_.begin(), timers_.end(), [](const Timer& t) { return t.cancelled; }),
+                  timers_.end());
+  }
 }
 
 }  // namespace bd::engine

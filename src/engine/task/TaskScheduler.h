@@ -64,6 +64,9 @@ class TaskScheduler {
   TaskId nextId_ = 1;
   const Component* resumingOwner_ = nullptr;
   std::weak_ptr<Component> resumingOwnerWeak_;
+  // Something was stopped, finished or cancelled: the tick sweeps the lists.
+  bool tasksDropped_ = false;
+  bool timersDropped_ = false;
 };
 
 }  // namespace bd::engine

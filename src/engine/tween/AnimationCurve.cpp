@@ -34,9 +34,22 @@ float AnimationCurve::Evaluate(float time) const {
   if (keys_.empty()) return 0;
   if (time <= keys_.front().time) return keys_.front().value;
   if (time >= keys_.back().time) return keys_.back().value;
-  auto it = std::upper_bound(keys_.begin(), keys_.end(), time, [](float t, const Keyframe& k) { return t < k.time; });
-  const Keyframe& b = *it;
-  const Keyframe& a = *(it - 1);
+  // The first key after the time (as an upper bound finds it): keys[i - 1].time <= time < keys[i].time.
+  size_t i = hint_.index.load(std::memory_order_relaxed);
+  const auto fits = [&](size_t k) { return k > 0 && k < keys_.size() && keys_[k - 1].time <= time && time < keys_[k].time; };
+  if (!fits(i)) {
+    if (fits(i + 1)) {
+      ++i;
+    } else {
+      i = static_cast<size_t>(
+          std::upper_bound(keys_.begin(), keys_.end(), time, [](float t, const Keyframe& k) { return t < k.time; }) -
+          keys_.begin());
+      if (i == keys_.size()) return keys_.back().value;  // a time that is not a number
+    }
+    hint_.index.store(static_cast<uint32_t>(i), std::memory_order_relaxed);
+  }
+  const Keyframe& b = keys_[i];
+  const Keyframe& a = keys_[i - 1];
   float dt = b.time - a.time;
   if (dt <= 0) return b.value;
   float t = (time - a.time) / dt, t2 = t * t, t3 = t2 * t;

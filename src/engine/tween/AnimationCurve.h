@@ -1,4 +1,6 @@
 #pragma once
+#include <atomic>
+#include <cstdint>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -26,7 +28,18 @@ class AnimationCurve {
   float Duration() const { return keys_.empty() ? 0 : keys_.back().time - keys_.front().time; }
 
  private:
+  // The segment the last evaluation fell in: a tween walks its curve forward a step at a
+  // time, so the next one is almost always the same or the next. Only a hint (relaxed, since a
+  // curve may be read from more than one thread): the segment is checked before it is used,
+  // and a miss searches as before, so the value never depends on it.
+  struct SegmentHint {
+    mutable std::atomic<uint32_t> index{0};
+    SegmentHint() = default;
+    SegmentHint(const SegmentHint&) {}
+    SegmentHint& operator=(const SegmentHint&) { return *this; }
+  };
   std::vector<Keyframe> keys_;
+  SegmentHint hint_;
 };
 
 }  // namespace bd::engine
