@@ -120,9 +120,7 @@ void MatchService::PrepareMatchBegin(RequestContext& ctx) {
   const HouseRival rival = [&] {
     Database::Reader reader = ctx.Db().Read();
     const auto* carried = std::any_cast<RatingStore::RatingOfToken>(&ctx.Carried());
-    const int64_t rating = carried != nullptr && carried->userId == ctx.UserId()
-                               ? carried->thousandths
-                               : RatingStore::Thousandths(*reader, ctx.UserId());
+    const int64_t rating = carried != nullptr ? carried->thousandths : RatingStore::Thousandths(*reader, ctx.UserId());
     const auto recent =
         recentScores_.Of(*reader, config->id, HouseRival::WindowSize(config_), config_.minRecentScores);
     return HouseRival::DrawAmong(*recent, config_, *config, rating);

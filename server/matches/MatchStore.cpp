@@ -371,12 +371,4 @@ std::vector<MatchStore::RatedScore> MatchStore::RecentRatedScores(Database& db, 
   return out;
 }
 
-std::vector<int64_t> MatchStore::RecentScores(Database& db, int roomId, int limit) {
-  auto q = db.Prepare(
-      "SELECT score FROM games WHERE room_id = ?1 AND score IS NOT NULL AND forfeit = 0 AND verified = 1 "
-      "ORDER BY ended_at DESC, id DESC LIMIT ?2");
-  q->Bind(1, roomId).Bind(2, limit);
-  return IntColumn(*q);
-}
-
 }  // namespace bd::server

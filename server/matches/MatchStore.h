@@ -111,8 +111,6 @@ class MatchStore {
   // Matches with a game begun at or before `createdBefore` and never started, oldest first.
   static std::vector<int64_t> MatchesWithUnstartedGames(Database& db, int64_t createdBefore, int limit);
 
-  // Latest real, replayed scores of the room, newest first.
-  static std::vector<int64_t> RecentScores(Database& db, int roomId, int limit);
   // A settled score and its player's rating now (thousandths; none while unrated).
   struct RatedScore {
     int64_t score = 0;

@@ -176,7 +176,7 @@ TEST_F(ReplayFlow, AReplayThatCannotRunLeavesTheGameUnverifiedUntilARetryWorks) 
     std::string error;
     ASSERT_TRUE(db.Open(DbPath(), &error)) << error;
     auto lock = db.Lock();
-    EXPECT_TRUE(MatchStore::RecentScores(db, 2, 50).empty());
+    EXPECT_TRUE(MatchStore::RecentRatedScores(db, 2, 50).empty());
   }
   // Past the score deadline it still waits: it was sent in time.
   Advance(1000);
@@ -199,7 +199,9 @@ TEST_F(ReplayFlow, AReplayThatCannotRunLeavesTheGameUnverifiedUntilARetryWorks) 
   std::string error;
   ASSERT_TRUE(db.Open(DbPath(), &error)) << error;
   auto lock = db.Lock();
-  EXPECT_EQ(MatchStore::RecentScores(db, 2, 50), std::vector<int64_t>{played.replay.score()});
+  const std::vector<MatchStore::RatedScore> recent = MatchStore::RecentRatedScores(db, 2, 50);
+  ASSERT_EQ(recent.size(), 1u);
+  EXPECT_EQ(recent.front().score, played.replay.score());
 }
 
 }  // namespace
